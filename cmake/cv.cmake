@@ -1,0 +1,46 @@
+# Project-wide helpers: staging into the device tree and test registration.
+
+# Android libraries packaged by Debian.
+set(CV_ANDROID_LIBDIR /usr/lib/x86_64-linux-gnu/android)
+set(CV_ANDROID_INCDIR /usr/include/android)
+foreach(lib log nativehelper base)
+  find_library(CV_LIB_${lib} ${lib} PATHS ${CV_ANDROID_LIBDIR} NO_DEFAULT_PATH REQUIRED)
+  add_library(android::${lib} SHARED IMPORTED GLOBAL)
+  set_target_properties(android::${lib} PROPERTIES IMPORTED_LOCATION ${CV_LIB_${lib}})
+endforeach()
+target_include_directories(android::log INTERFACE ${CV_ANDROID_INCDIR})
+target_include_directories(android::base INTERFACE ${CV_ANDROID_INCDIR})
+target_link_libraries(android::base INTERFACE android::log)
+# JNI code compiles against Android's jni.h, never the JDK's.
+target_include_directories(android::nativehelper INTERFACE ${CV_ANDROID_INCDIR}/nativehelper)
+
+# cv_stage(<target> <lib|lib/hw|bin|lib/modules>)
+# Builds the target straight into the device tree under ${CV_STAGE_DIR}/system/<dest>.
+function(cv_stage target dest)
+  set(dir ${CV_STAGE_DIR}/system/${dest})
+  set_target_properties(${target} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${dir}
+    RUNTIME_OUTPUT_DIRECTORY ${dir})
+endfunction()
+
+# cv_log_tag(<target> <tag>): LOG_TAG for every source of the target.
+function(cv_log_tag target tag)
+  target_compile_definitions(${target} PRIVATE "LOG_TAG=\"${tag}\"")
+endfunction()
+
+# Every test program runs through this launcher (a fresh device root per process).
+set(CV_TEST_LAUNCHER ${PROJECT_SOURCE_DIR}/testing/run-with-device-root)
+
+# cv_add_gtest(<name> SOURCES <src>... [LIBS <lib>...])
+# One GoogleTest executable; every test case runs in its own process with its own empty
+# device root (see testing/run-with-device-root).
+function(cv_add_gtest name)
+  cmake_parse_arguments(arg "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE cv_testing GTest::gmock_main ${arg_LIBS})
+  set_target_properties(${name} PROPERTIES
+    CROSSCOMPILING_EMULATOR ${CV_TEST_LAUNCHER}
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
+    PROPERTIES TIMEOUT 120)
+endfunction()

@@ -1,0 +1,27 @@
+// Runs a program in a child process and collects what it printed and logged.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cvtest/log_capture.h"
+
+namespace cvtest {
+
+struct ChildResult {
+    int exitCode = -1;  // -1 when the child did not exit normally
+    int signal = 0;     // the signal that ended it, if any
+    std::string out;
+    std::string err;
+    // Android log lines the child wrote to standard error (liblog's host logger).
+    std::vector<LogLine> log() const;
+};
+
+// `env` entries are added to (or replace) the test process's environment; pass
+// {"CV_DEVICE_ROOT", root.dir()} to give the child its own tree.
+ChildResult runChild(const std::vector<std::string>& argv,
+                     const std::map<std::string, std::string>& env = {},
+                     const std::string& input = {});
+
+}  // namespace cvtest

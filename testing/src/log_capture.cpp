@@ -1,0 +1,56 @@
+#include "cvtest/log_capture.h"
+
+#include <algorithm>
+#include <ostream>
+
+namespace cvtest {
+
+namespace {
+LogCapture* gActive = nullptr;
+}
+
+LogCapture::LogCapture() {
+    gActive = this;
+    __android_log_set_minimum_priority(ANDROID_LOG_VERBOSE);
+    __android_log_set_logger(&LogCapture::logger);
+}
+
+LogCapture::~LogCapture() {
+    __android_log_set_logger(__android_log_stderr_logger);
+    gActive = nullptr;
+}
+
+void LogCapture::logger(const __android_logger_data* data, const char* message) {
+    LogCapture* self = gActive;
+    if (self == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(self->mMutex);
+    self->mLines.push_back({data->priority, data->tag ? data->tag : "", message});
+}
+
+std::vector<LogLine> LogCapture::lines() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mLines;
+}
+
+bool LogCapture::contains(int priority, const std::string& tag, const std::string& text) const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return std::find(mLines.begin(), mLines.end(), LogLine{priority, tag, text}) != mLines.end();
+}
+
+int LogCapture::count(const std::string& text) const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return static_cast<int>(std::count_if(mLines.begin(), mLines.end(),
+                                          [&](const LogLine& l) { return l.text == text; }));
+}
+
+void LogCapture::clear() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mLines.clear();
+}
+
+std::ostream& operator<<(std::ostream& os, const LogLine& line) {
+    return os << "{" << line.priority << ", \"" << line.tag << "\", \"" << line.text << "\"}";
+}
+
+}  // namespace cvtest
