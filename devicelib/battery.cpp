@@ -19,13 +19,12 @@ constexpr size_t kMaxPathLen = 255;
 constexpr unsigned kMaxAttrLen = 50;
 
 std::mutex gLookupMutex;
-char gBatteryName[kMaxNameLen + 1];  // guarded by gLookupMutex; never changes once set
+char gBatteryName[kMaxNameLen + 1]; // guarded by gLookupMutex; never changes once set
 
 // "<power_supply>/<entry>/<attribute>", at most 255 characters.
 std::string attributePath(const std::string& entry, const char* attribute) {
     std::string path = std::string(kPowerSupplyDir) + "/" + entry + "/" + attribute;
-    if (path.size() > kMaxPathLen)
-        path.resize(kMaxPathLen);
+    if (path.size() > kMaxPathLen) path.resize(kMaxPathLen);
     return path;
 }
 
@@ -37,8 +36,7 @@ void lookUpBatteryLocked() {
         return;
     }
     while (const dirent* entry = readdir(entries)) {
-        if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0)
-            continue;
+        if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
         const std::string typePath = attributePath(entry->d_name, "type");
         char type[kMaxAttrLen + 1] = "";
         if (sysfs_read(typePath.c_str(), type, kMaxAttrLen) <= 0) {
@@ -75,10 +73,8 @@ bool copyAttribute(const char* attribute, char* dst, int len, const char* trunca
     char text[kMaxAttrLen + 1];
     const int count =
             sysfs_read(attributePath(batteryName(), attribute).c_str(), text, kMaxAttrLen);
-    if (count <= 0)
-        return false;
-    if (len < count)
-        ALOGW("%s", truncated);
+    if (count <= 0) return false;
+    if (len < count) ALOGW("%s", truncated);
     devicelib::copyBounded(dst, text, len);
     return true;
 }
@@ -89,14 +85,13 @@ bool parseInRange(const char* text, int low, int high, int* value) {
     return devicelib::parseInt(text, value, &anyDigits) && *value >= low && *value <= high;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
 void init_battery(void) {
     std::lock_guard<std::mutex> lock(gLookupMutex);
-    if (gBatteryName[0] == '\0')
-        lookUpBatteryLocked();
+    if (gBatteryName[0] == '\0') lookUpBatteryLocked();
 }
 
 int get_battery_capacity(void) {
@@ -114,11 +109,9 @@ int get_battery_capacity(void) {
 }
 
 int get_battery_production_date(char* dst, int len) {
-    if (len < 0)
-        return -1;
+    if (len < 0) return -1;
     const int count = readProductionDate(dst, static_cast<unsigned>(len));
-    if (count < 1)
-        ALOGE("get_battery_production_date: error while sysfs_read");
+    if (count < 1) ALOGE("get_battery_production_date: error while sysfs_read");
     return count;
 }
 
@@ -189,4 +182,4 @@ int get_battery_type(void) {
     return BATTERY_UNKNOWN;
 }
 
-}  // extern "C"
+} // extern "C"

@@ -19,4 +19,4 @@ bool parseInt(const char* text, int* value, bool* anyDigits);
 // when the write fails or is short.
 int writeNode(const char* path, const char* data, size_t len);
 
-}  // namespace devicelib
+} // namespace devicelib

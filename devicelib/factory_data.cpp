@@ -41,12 +41,11 @@ void writeFactoryInt(const char* key, int value, const char* failure) {
 }
 
 int readFactoryText(const char* key, char* buffer, int len) {
-    if (len > kMaxNumberLen || len < 0)
-        return -1;
+    if (len > kMaxNumberLen || len < 0) return -1;
     return read_char(factoryPath(key).c_str(), buffer, len);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
@@ -79,8 +78,7 @@ int get_secure_boot_type(void) {
 }
 
 int get_keyboard_type(void) {
-    if (get_device_model_ID() == DEVICEID_VEGA)
-        return 0;
+    if (get_device_model_ID() == DEVICEID_VEGA) return 0;
     return readUnknownFallback("keyboard_type");
 }
 
@@ -160,19 +158,16 @@ void set_secure_boot_type(int value) {
 }
 
 int set_serial_number(const char* data, int len) {
-    if (len < 0)
-        return -1;
+    if (len < 0) return -1;
     const int result = devicelib::writeNode(factoryPath("serial_number").c_str(), data,
                                             static_cast<size_t>(len));
-    if (result == -2)
-        ALOGD("set_serial_number write file fail");
+    if (result == -2) ALOGD("set_serial_number write file fail");
     return result == 0 ? 0 : -1;
 }
 
 char* get_device_image_path(char* buffer, int len) {
-    if (len > 0)
-        strncpy(buffer, "none", static_cast<size_t>(len));
+    if (len > 0) strncpy(buffer, "none", static_cast<size_t>(len));
     return buffer;
 }
 
-}  // extern "C"
+} // extern "C"

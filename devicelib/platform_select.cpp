@@ -32,4 +32,4 @@ __attribute__((constructor)) void begin(void) {
 #undef DEVICE_SELECT_BOARD_OBJECT
 }
 
-}  // extern "C"
+} // extern "C"

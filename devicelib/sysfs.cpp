@@ -20,18 +20,16 @@ constexpr unsigned kMaxLine = 50;
 // Opens a device path read-write; writers truncate, so a plain file acts like a sysfs node.
 android::base::unique_fd openForWrite(const char* path) {
     char rooted[PATH_MAX];
-    if (cv_device_path(path, rooted, sizeof(rooted)) != 0)
-        return {};
+    if (cv_device_path(path, rooted, sizeof(rooted)) != 0) return {};
     return android::base::unique_fd(open(rooted, O_RDWR | O_TRUNC | O_CLOEXEC));
 }
 
-}  // namespace
+} // namespace
 
 namespace devicelib {
 
 void copyBounded(char* dst, const char* src, int len) {
-    if (len < 0)
-        return;
+    if (len < 0) return;
     const size_t n = strnlen(src, static_cast<size_t>(len));
     memcpy(dst, src, n);
     dst[n] = '\0';
@@ -42,30 +40,26 @@ bool parseInt(const char* text, int* value, bool* anyDigits) {
     char* end = nullptr;
     const long parsed = strtol(text, &end, 10);
     *anyDigits = end != text;
-    if (errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX)
-        return false;
-    if (*anyDigits && *end != '\0')
-        return false;
+    if (errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX) return false;
+    if (*anyDigits && *end != '\0') return false;
     *value = static_cast<int>(parsed);
     return true;
 }
 
 int writeNode(const char* path, const char* data, size_t len) {
     android::base::unique_fd fd = openForWrite(path);
-    if (!fd.ok())
-        return -1;
+    if (!fd.ok()) return -1;
     return write(fd.get(), data, len) == static_cast<ssize_t>(len) ? 0 : -2;
 }
 
-}  // namespace devicelib
+} // namespace devicelib
 
 extern "C" {
 
 int sysfs_read(const char* path, char* dst, unsigned int len) {
     char rooted[PATH_MAX];
     FILE* file = nullptr;
-    if (cv_device_path(path, rooted, sizeof(rooted)) == 0)
-        file = fopen(rooted, "re");
+    if (cv_device_path(path, rooted, sizeof(rooted)) == 0) file = fopen(rooted, "re");
     if (file == nullptr) {
         ALOGE("sysfs_read: cannot open %s", path);
         return -1;
@@ -98,16 +92,14 @@ int sysfs_read_int(const char* path, int* out) {
         ALOGE("sysfs_read_int: sysfs_read error for %s", path);
         return -1;
     }
-    if (text[0] == '\0')
-        ALOGW("sysfs_read_int: sysfs_read returned an empty string for %s", path);
+    if (text[0] == '\0') ALOGW("sysfs_read_int: sysfs_read returned an empty string for %s", path);
     int value = 0;
     bool anyDigits = false;
     if (!devicelib::parseInt(text, &value, &anyDigits)) {
         ALOGE("sysfs_read_int: strtol parsing failure for %s", path);
         return -1;
     }
-    if (!anyDigits)
-        ALOGW("sysfs_read_int: strtol no conversion for %s", path);
+    if (!anyDigits) ALOGW("sysfs_read_int: strtol no conversion for %s", path);
     *out = value;
     return 0;
 }
@@ -135,18 +127,15 @@ int read_active(const char* path) {
         ALOGE("read_active: error for %s", path);
         return -1;
     }
-    if (strcmp(text, "enabled") == 0)
-        return 1;
-    if (strcmp(text, "disabled") == 0)
-        return 0;
+    if (strcmp(text, "enabled") == 0) return 1;
+    if (strcmp(text, "disabled") == 0) return 0;
     return -1;
 }
 
 int write_active(const char* path, int flag) {
     const char* text = flag ? "enabled" : "disabled";
     const int result = devicelib::writeNode(path, text, strlen(text));
-    if (result == -2)
-        ALOGD("write_active write fail, path = %s, val=%s\n", path, text);
+    if (result == -2) ALOGD("write_active write fail, path = %s, val=%s\n", path, text);
     return result == 0 ? 0 : -1;
 }
 
@@ -154,9 +143,8 @@ int write_int(const char* path, int value) {
     char text[16];
     snprintf(text, sizeof(text), "%d", value);
     const int result = devicelib::writeNode(path, text, strlen(text));
-    if (result == -2)
-        ALOGD("write_int write fail, path=%s, val=%d\n", path, value);
+    if (result == -2) ALOGD("write_int write fail, path=%s, val=%d\n", path, value);
     return result == 0 ? 0 : -1;
 }
 
-}  // extern "C"
+} // extern "C"

@@ -201,4 +201,4 @@ TEST_F(Battery, ConcurrentFirstLookUpFindsItOnce) {
     EXPECT_EQ(1, log.count("init_battery: found a battery device: b"));
 }
 
-}  // namespace
+} // namespace

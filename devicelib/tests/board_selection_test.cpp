@@ -36,8 +36,8 @@ const char* const kBoardObjects[] = {
 
 struct SelectionCase {
     const char* name;
-    const char* revision;  // nullptr: no file
-    const char* deviceId;  // nullptr: no file
+    const char* revision; // nullptr: no file
+    const char* deviceId; // nullptr: no file
     const char* board;
     int priority;
     const char* line;
@@ -48,10 +48,8 @@ class BoardSelection : public testing::TestWithParam<SelectionCase> {};
 TEST_P(BoardSelection, ImporterSeesTheChosenBoard) {
     const SelectionCase& c = GetParam();
     const cvtest::DeviceRoot tree = cvtest::DeviceRoot().subRoot(c.name);
-    if (c.revision)
-        tree.write(std::string(kFactory) + "factory_revision", c.revision);
-    if (c.deviceId)
-        tree.write(std::string(kFactory) + "device_id", c.deviceId);
+    if (c.revision) tree.write(std::string(kFactory) + "factory_revision", c.revision);
+    if (c.deviceId) tree.write(std::string(kFactory) + "device_id", c.deviceId);
 
     const cvtest::ChildResult probe =
             cvtest::runChild({BOARD_PROBE}, {{"CV_DEVICE_ROOT", tree.dir()}});
@@ -157,4 +155,4 @@ TEST(Exports, EveryPlainNameAndBoardObject) {
     }
 }
 
-}  // namespace
+} // namespace

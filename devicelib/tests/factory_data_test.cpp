@@ -25,7 +25,7 @@ struct GetterCase {
     const char* key;
     int (*getter)();
     int fallback;
-    const char* message;  // "%s" stands for the file's path
+    const char* message; // "%s" stands for the file's path
 };
 
 class FactoryGetter : public FactoryData, public testing::WithParamInterface<GetterCase> {
@@ -157,9 +157,9 @@ TEST_F(FactoryData, SetterFailuresAreLoggedAtDebug) {
                    {"keyboard_type", set_keyboard_type, "set_keyboard_type write file fail"},
                    {"secure_boot_type", set_secure_boot_type, "secure_boot_type write file fail"}};
     for (const auto& s : setters) {
-        s.setter(1);  // no file
+        s.setter(1); // no file
         root.linkToDevFull(node(s.key));
-        s.setter(1);  // write fails
+        s.setter(1); // write fails
         EXPECT_EQ(2, log.count(s.message)) << s.key;
         EXPECT_TRUE(log.contains(ANDROID_LOG_DEBUG, kTag, s.message));
     }
@@ -221,4 +221,4 @@ TEST_F(FactoryData, UnreadableFactoryDataGivesEveryFallback) {
     EXPECT_EQ(1, is_factory_data_error());
 }
 
-}  // namespace
+} // namespace

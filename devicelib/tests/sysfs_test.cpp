@@ -21,7 +21,7 @@ struct IntCase {
     const char* content;
     int result;
     int value;
-    const char* message;  // logged for the case, or nullptr
+    const char* message; // logged for the case, or nullptr
 };
 
 class SysfsReadInt : public Sysfs, public testing::WithParamInterface<IntCase> {};
@@ -139,7 +139,7 @@ TEST_F(Sysfs, WritersPutExactlyTheTextIntoTheNode) {
 }
 
 TEST_F(Sysfs, WriteFailures) {
-    EXPECT_EQ(-1, write_int(kNode, 5));  // no node: silent
+    EXPECT_EQ(-1, write_int(kNode, 5)); // no node: silent
     EXPECT_EQ(-1, write_active(kNode, 1));
     EXPECT_TRUE(log.lines().empty());
 
@@ -153,4 +153,4 @@ TEST_F(Sysfs, WriteFailures) {
             std::string("write_active write fail, path = ") + kNode + ", val=enabled\n"));
 }
 
-}  // namespace
+} // namespace

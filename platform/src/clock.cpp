@@ -18,7 +18,7 @@ uint64_t realNowNs() {
     return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
 }
 
-}  // namespace
+} // namespace
 
 CV_EXPORT void cv_sleep_us(uint64_t us) {
     if (gVirtual) {
@@ -39,7 +39,6 @@ CV_EXPORT uint64_t cv_clock_now_ns(void) {
 }
 
 CV_EXPORT void cv_clock_set_virtual(int on) {
-    if (on && !gVirtual)
-        gVirtualNowNs = realNowNs();
+    if (on && !gVirtual) gVirtualNowNs = realNowNs();
     gVirtual = on != 0;
 }

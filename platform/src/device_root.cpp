@@ -19,14 +19,13 @@ const std::string& deviceRoot() {
     return root;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" __attribute__((visibility("default"))) int cv_device_path(const char* path, char* out,
                                                                      size_t out_size) {
     const std::string& root = deviceRoot();
     const size_t length = root.size() + strlen(path);
-    if (out_size == 0)
-        return -ENAMETOOLONG;
+    if (out_size == 0) return -ENAMETOOLONG;
     if (length >= out_size) {
         out[0] = '\0';
         return -ENAMETOOLONG;
@@ -42,4 +41,4 @@ __attribute__((visibility("default"))) std::string devicePath(const char* path) 
     return deviceRoot() + path;
 }
 
-}  // namespace cv
+} // namespace cv

@@ -32,23 +32,20 @@ std::string propertyFile(const char* key) {
 
 int makeDirs(const std::string& dir) {
     for (size_t pos = 1; pos <= dir.size(); ++pos) {
-        if (pos != dir.size() && dir[pos] != '/')
-            continue;
+        if (pos != dir.size() && dir[pos] != '/') continue;
         const std::string part = dir.substr(0, pos);
-        if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
-            return -errno;
+        if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return -errno;
     }
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 CV_EXPORT int property_get(const char* key, char* value, const char* default_value) {
     ssize_t len = -1;
     if (validKey(key)) {
         android::base::unique_fd fd(open(propertyFile(key).c_str(), O_RDONLY | O_CLOEXEC));
-        if (fd.ok())
-            len = read(fd.get(), value, PROPERTY_VALUE_MAX - 1);
+        if (fd.ok()) len = read(fd.get(), value, PROPERTY_VALUE_MAX - 1);
     }
     if (len > 0) {
         value[len] = '\0';
@@ -63,18 +60,15 @@ CV_EXPORT int property_get(const char* key, char* value, const char* default_val
 }
 
 CV_EXPORT int property_set(const char* key, const char* value) {
-    if (!validKey(key) || strlen(value) >= PROPERTY_VALUE_MAX)
-        return -1;
+    if (!validKey(key) || strlen(value) >= PROPERTY_VALUE_MAX) return -1;
     const std::string dir = cv::devicePath(kStoreDir);
-    if (makeDirs(dir) != 0)
-        return -1;
+    if (makeDirs(dir) != 0) return -1;
     // Written whole and renamed into place, so a reader never sees half a value.
     const std::string file = dir + "/" + key;
     const std::string tmp = dir + "/." + key;
     android::base::unique_fd fd(
             open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
-    if (!fd.ok())
-        return -1;
+    if (!fd.ok()) return -1;
     const size_t len = strlen(value);
     if (write(fd.get(), value, len) != static_cast<ssize_t>(len)) {
         unlink(tmp.c_str());

@@ -19,7 +19,7 @@ TEST(DeviceRoot, PutsTheRootInFrontOfFixedPaths) {
 TEST(DeviceRoot, RefusesABufferTooSmall) {
     cvtest::DeviceRoot root;
     const std::string expected = root.dir() + "/sys/x";
-    std::string out(expected.size(), 'z');  // one byte short of the terminator
+    std::string out(expected.size(), 'z'); // one byte short of the terminator
     EXPECT_EQ(-ENAMETOOLONG, cv_device_path("/sys/x", out.data(), out.size()));
     EXPECT_EQ('\0', out[0]);
 }

@@ -41,8 +41,7 @@ std::vector<std::string> mergedEnvironment(const std::map<std::string, std::stri
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
         const size_t eq = entry.find('=');
-        if (eq != std::string::npos)
-            merged[entry.substr(0, eq)] = entry.substr(eq + 1);
+        if (eq != std::string::npos) merged[entry.substr(0, eq)] = entry.substr(eq + 1);
     }
     for (const auto& [name, value] : extra)
         merged[name] = value;
@@ -60,7 +59,7 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     return ptrs;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<LogLine> ChildResult::log() const {
     // liblog's host logger: "<tag> <P> MM-DD hh:mm:ss <pid> <tid> <text>"
@@ -89,8 +88,7 @@ ChildResult runChild(const std::vector<std::string>& argv,
     std::vector<char*> envp = pointers(envStrings);
 
     const pid_t pid = fork();
-    if (pid < 0)
-        throw std::runtime_error("fork");
+    if (pid < 0) throw std::runtime_error("fork");
     if (pid == 0) {
         dup2(in[0], 0);
         dup2(out[1], 1);
@@ -113,11 +111,9 @@ ChildResult runChild(const std::vector<std::string>& argv,
     std::string* sinks[2] = {&result.out, &result.err};
     int open = 2;
     while (open > 0) {
-        if (poll(fds, 2, -1) < 0)
-            continue;
+        if (poll(fds, 2, -1) < 0) continue;
         for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0)
-                continue;
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
             char buf[4096];
             const ssize_t n = read(fds[i].fd, buf, sizeof(buf));
             if (n > 0) {
@@ -131,11 +127,9 @@ ChildResult runChild(const std::vector<std::string>& argv,
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    if (WIFEXITED(status))
-        result.exitCode = WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        result.signal = WTERMSIG(status);
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     return result;
 }
 
-}  // namespace cvtest
+} // namespace cvtest

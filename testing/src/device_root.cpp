@@ -24,7 +24,7 @@ std::string processRoot() {
     return env;
 }
 
-}  // namespace
+} // namespace
 
 DeviceRoot::DeviceRoot() : mDir(processRoot()) {}
 
@@ -41,14 +41,12 @@ void DeviceRoot::write(std::string_view devicePath, std::string_view content) co
     fs::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    if (!out)
-        throw std::runtime_error("cannot write " + file.string());
+    if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
 std::string DeviceRoot::read(std::string_view devicePath) const {
     std::ifstream in(path(devicePath), std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + path(devicePath));
+    if (!in) throw std::runtime_error("cannot read " + path(devicePath));
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
@@ -70,8 +68,7 @@ void DeviceRoot::makeFifo(std::string_view devicePath) const {
     const fs::path file = path(devicePath);
     fs::create_directories(file.parent_path());
     fs::remove(file);
-    if (mkfifo(file.c_str(), 0666) != 0)
-        throw std::runtime_error("mkfifo " + file.string());
+    if (mkfifo(file.c_str(), 0666) != 0) throw std::runtime_error("mkfifo " + file.string());
 }
 
 void DeviceRoot::linkToDevFull(std::string_view devicePath) const {
@@ -99,8 +96,7 @@ DeviceRoot DeviceRoot::subRoot(std::string_view name) const {
 FifoCapture::FifoCapture(const DeviceRoot& root, std::string_view devicePath)
     // Read-write, so the FIFO always has a reader and never reports end of file.
     : mFd(open(root.path(devicePath).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)) {
-    if (mFd < 0)
-        throw std::runtime_error("cannot open FIFO " + root.path(devicePath));
+    if (mFd < 0) throw std::runtime_error("cannot open FIFO " + root.path(devicePath));
 }
 
 FifoCapture::~FifoCapture() {
@@ -116,4 +112,4 @@ std::string FifoCapture::take() {
     return data;
 }
 
-}  // namespace cvtest
+} // namespace cvtest

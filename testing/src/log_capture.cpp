@@ -22,8 +22,7 @@ LogCapture::~LogCapture() {
 
 void LogCapture::logger(const __android_logger_data* data, const char* message) {
     LogCapture* self = gActive;
-    if (self == nullptr)
-        return;
+    if (self == nullptr) return;
     std::lock_guard<std::mutex> lock(self->mMutex);
     self->mLines.push_back({data->priority, data->tag ? data->tag : "", message});
 }
@@ -53,4 +52,4 @@ std::ostream& operator<<(std::ostream& os, const LogLine& line) {
     return os << "{" << line.priority << ", \"" << line.tag << "\", \"" << line.text << "\"}";
 }
 
-}  // namespace cvtest
+} // namespace cvtest

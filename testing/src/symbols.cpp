@@ -9,8 +9,7 @@ namespace cvtest {
 
 std::map<std::string, char> exportedSymbols(const std::string& binary) {
     const ChildResult nm = runChild({"/usr/bin/nm", "-D", "--defined-only", binary});
-    if (nm.exitCode != 0)
-        throw std::runtime_error("nm failed on " + binary + ": " + nm.err);
+    if (nm.exitCode != 0) throw std::runtime_error("nm failed on " + binary + ": " + nm.err);
     std::map<std::string, char> symbols;
     std::istringstream in(nm.out);
     std::string address, type, name;
@@ -23,4 +22,4 @@ std::string stagedPath(const std::string& relative) {
     return std::string(CV_STAGE_DIR) + "/" + relative;
 }
 
-}  // namespace cvtest
+} // namespace cvtest

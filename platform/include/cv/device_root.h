@@ -20,5 +20,5 @@ int cv_device_path(const char* path, char* out, size_t out_size);
 
 namespace cv {
 std::string devicePath(const char* path);
-}  // namespace cv
+} // namespace cv
 #endif

@@ -10,8 +10,8 @@
 namespace cvtest {
 
 struct ChildResult {
-    int exitCode = -1;  // -1 when the child did not exit normally
-    int signal = 0;     // the signal that ended it, if any
+    int exitCode = -1; // -1 when the child did not exit normally
+    int signal = 0;    // the signal that ended it, if any
     std::string out;
     std::string err;
     // Android log lines the child wrote to standard error (liblog's host logger).
@@ -24,4 +24,4 @@ ChildResult runChild(const std::vector<std::string>& argv,
                      const std::map<std::string, std::string>& env = {},
                      const std::string& input = {});
 
-}  // namespace cvtest
+} // namespace cvtest

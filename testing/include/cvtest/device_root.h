@@ -36,7 +36,7 @@ class DeviceRoot {
     DeviceRoot subRoot(std::string_view name) const;
 
   private:
-    std::string mDir;  // set in ctor, never changes
+    std::string mDir; // set in ctor, never changes
 };
 
 // Holds a FIFO of the device tree open, so writers never block and nothing they write is lost.
@@ -54,4 +54,4 @@ class FifoCapture {
     int mFd = -1;
 };
 
-}  // namespace cvtest
+} // namespace cvtest

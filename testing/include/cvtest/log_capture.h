@@ -34,10 +34,10 @@ class LogCapture {
     static void logger(const __android_logger_data* data, const char* message);
 
     mutable std::mutex mMutex;
-    std::vector<LogLine> mLines;  // guarded by mMutex
+    std::vector<LogLine> mLines; // guarded by mMutex
 };
 
 // For gtest messages.
 std::ostream& operator<<(std::ostream& os, const LogLine& line);
 
-}  // namespace cvtest
+} // namespace cvtest

@@ -12,4 +12,4 @@ std::map<std::string, char> exportedSymbols(const std::string& binary);
 // Path of a staged file, e.g. stagedPath("system/lib/libdevicetamarind.so").
 std::string stagedPath(const std::string& relative);
 
-}  // namespace cvtest
+} // namespace cvtest

@@ -1,0 +1,38 @@
+// Test hook of the device calls in cv/device_io.h: a fake registered for a device path
+// answers the ioctls and change notifications of every descriptor open on that node (the
+// node itself is a plain file, FIFO or directory in the test's device root).
+#pragma once
+
+#include <poll.h>
+
+#include <memory>
+#include <string>
+
+namespace cv {
+
+class __attribute__((visibility("default"))) FakeDevice {
+  public:
+    FakeDevice();
+    virtual ~FakeDevice();
+    FakeDevice(const FakeDevice&) = delete;
+    FakeDevice& operator=(const FakeDevice&) = delete;
+
+    // Answers an ioctl as the driver would: a result >= 0, or -1 with errno set.
+    virtual int ioctl(unsigned long request, void* arg);
+
+    // Signals one change of the node: the next poll on it reports `events`.
+    void notify(short events = POLLPRI | POLLERR);
+
+  private:
+    friend int pollWithFakes(pollfd* fds, nfds_t nfds, int timeoutMs);
+    int mEventFd;             // set in ctor, never changes
+    short mPendingEvents = 0; // guarded by the registry's mutex
+};
+
+// Routes `devicePath` (e.g. "/dev/spidev2.0", rooted like every fixed path) to `fake` until
+// unregistered. A node has at most one fake.
+__attribute__((visibility("default"))) void registerFakeDevice(const char* devicePath,
+                                                               std::shared_ptr<FakeDevice> fake);
+__attribute__((visibility("default"))) void unregisterFakeDevice(const char* devicePath);
+
+} // namespace cv

@@ -1,0 +1,127 @@
+#include "cv/device_io.h"
+
+#include <errno.h>
+#include <limits.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "cv/device_root.h"
+#include "cv/fake_device.h"
+
+#define CV_EXPORT __attribute__((visibility("default")))
+
+namespace cv {
+
+namespace {
+
+std::mutex gMutex;
+std::map<std::string, std::shared_ptr<FakeDevice>> gFakes; // guarded by gMutex; rooted paths
+
+std::string canonical(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? resolved : path;
+}
+
+std::shared_ptr<FakeDevice> fakeForLocked(int fd) {
+    if (gFakes.empty() || fd < 0) return nullptr;
+    char link[PATH_MAX];
+    const ssize_t len =
+            readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof(link) - 1);
+    if (len <= 0) return nullptr;
+    const std::string target(link, static_cast<size_t>(len));
+    for (const auto& [path, fake] : gFakes) {
+        if (canonical(path) == target) return fake;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+FakeDevice::FakeDevice() : mEventFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+FakeDevice::~FakeDevice() {
+    close(mEventFd);
+}
+
+int FakeDevice::ioctl(unsigned long, void*) {
+    errno = ENOTTY;
+    return -1;
+}
+
+void FakeDevice::notify(short events) {
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        mPendingEvents |= events;
+    }
+    const uint64_t one = 1;
+    if (write(mEventFd, &one, sizeof(one)) != sizeof(one)) abort();
+}
+
+void registerFakeDevice(const char* devicePath, std::shared_ptr<FakeDevice> fake) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    gFakes[cv::devicePath(devicePath)] = std::move(fake);
+}
+
+void unregisterFakeDevice(const char* devicePath) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    gFakes.erase(cv::devicePath(devicePath));
+}
+
+// Faked descriptors wait on their fake's event descriptor instead of the node.
+int pollWithFakes(pollfd* fds, nfds_t nfds, int timeoutMs) {
+    std::vector<pollfd> waits(fds, fds + nfds);
+    std::vector<std::shared_ptr<FakeDevice>> fakes(nfds);
+    bool anyFake = false;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        for (nfds_t i = 0; i < nfds; ++i) {
+            fakes[i] = fakeForLocked(fds[i].fd);
+            if (fakes[i]) {
+                waits[i] = {fakes[i]->mEventFd, POLLIN, 0};
+                anyFake = true;
+            }
+        }
+    }
+    if (!anyFake) return poll(fds, nfds, timeoutMs);
+
+    const int result = poll(waits.data(), nfds, timeoutMs);
+    if (result <= 0) return result;
+    int ready = 0;
+    for (nfds_t i = 0; i < nfds; ++i) {
+        fds[i].revents = waits[i].revents;
+        if (fakes[i]) {
+            fds[i].revents = 0;
+            uint64_t count;
+            if ((waits[i].revents & POLLIN) && read(waits[i].fd, &count, sizeof(count)) > 0) {
+                std::lock_guard<std::mutex> lock(gMutex);
+                fds[i].revents = fakes[i]->mPendingEvents;
+                fakes[i]->mPendingEvents = 0;
+            }
+        }
+        if (fds[i].revents != 0) ++ready;
+    }
+    return ready;
+}
+
+} // namespace cv
+
+extern "C" CV_EXPORT int cv_ioctl(int fd, unsigned long request, void* arg) {
+    std::shared_ptr<cv::FakeDevice> fake;
+    {
+        std::lock_guard<std::mutex> lock(cv::gMutex);
+        fake = cv::fakeForLocked(fd);
+    }
+    return fake ? fake->ioctl(request, arg) : ioctl(fd, request, arg);
+}
+
+extern "C" CV_EXPORT int cv_poll(struct pollfd* fds, nfds_t nfds, int timeout_ms) {
+    return cv::pollWithFakes(fds, nfds, timeout_ms);
+}
