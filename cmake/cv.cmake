@@ -41,6 +41,6 @@ function(cv_add_gtest name)
   set_target_properties(${name} PROPERTIES
     CROSSCOMPILING_EMULATOR ${CV_TEST_LAUNCHER}
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 NO_PRETTY_VALUES
     PROPERTIES TIMEOUT 120)
 endfunction()
