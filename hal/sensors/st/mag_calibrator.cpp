@@ -1,0 +1,136 @@
+#include "mag_calibrator.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace stsensors {
+
+namespace {
+
+// A new sample joins the fit only this far from every sample held.
+constexpr double kMinSpacingUt = 8.0;
+constexpr int kMinFitPoints = 9;
+// Fields outside this range are not the earth's field.
+constexpr double kMinRadiusUt = 5.0, kMaxRadiusUt = 500.0;
+
+struct AccuracyLevel {
+    int accuracy;
+    double maxRelativeRms; // RMS deviation from the radius, relative to it
+    double minSpread;      // narrowest axis extent of the samples, relative to the diameter
+};
+constexpr AccuracyLevel kLevels[] = {{3, 0.03, 0.5}, {2, 0.06, 0.35}, {1, 0.12, 0.2}};
+
+// Solves the 4x4 system a x = b in place by Gaussian elimination with partial pivoting.
+bool solve4(double a[4][4], double b[4], double x[4]) {
+    for (int col = 0; col < 4; ++col) {
+        int pivot = col;
+        for (int r = col + 1; r < 4; ++r) {
+            if (std::fabs(a[r][col]) > std::fabs(a[pivot][col])) pivot = r;
+        }
+        if (std::fabs(a[pivot][col]) < 1e-9) return false;
+        std::swap(a[col], a[pivot]);
+        std::swap(b[col], b[pivot]);
+        for (int r = col + 1; r < 4; ++r) {
+            const double f = a[r][col] / a[col][col];
+            for (int c = col; c < 4; ++c)
+                a[r][c] -= f * a[col][c];
+            b[r] -= f * b[col];
+        }
+    }
+    for (int r = 3; r >= 0; --r) {
+        double s = b[r];
+        for (int c = r + 1; c < 4; ++c)
+            s -= a[r][c] * x[c];
+        x[r] = s / a[r][r];
+    }
+    return true;
+}
+
+double narrowestSpread(const Vec3* points, int count, double radius) {
+    Vec3 lo = points[0], hi = points[0];
+    for (int i = 1; i < count; ++i) {
+        lo = {std::min(lo.x, points[i].x), std::min(lo.y, points[i].y),
+              std::min(lo.z, points[i].z)};
+        hi = {std::max(hi.x, points[i].x), std::max(hi.y, points[i].y),
+              std::max(hi.z, points[i].z)};
+    }
+    const Vec3 extent = hi - lo;
+    return std::min(extent.x, std::min(extent.y, extent.z)) / (2 * radius);
+}
+
+} // namespace
+
+bool fitSphere(const Vec3* points, int count, Vec3* centre, double* radius, double* rms) {
+    if (count < 4) return false;
+    // Around the mean for a well-conditioned system: |q|^2 = 2 q.c' + k, q = p - mean.
+    Vec3 mean;
+    for (int i = 0; i < count; ++i)
+        mean = mean + points[i];
+    mean = mean * (1.0 / count);
+    double a[4][4] = {}, b[4] = {};
+    for (int i = 0; i < count; ++i) {
+        const Vec3 q = points[i] - mean;
+        const double row[4] = {2 * q.x, 2 * q.y, 2 * q.z, 1};
+        const double rhs = q.dot(q);
+        for (int r = 0; r < 4; ++r) {
+            for (int c = 0; c < 4; ++c)
+                a[r][c] += row[r] * row[c];
+            b[r] += row[r] * rhs;
+        }
+    }
+    double x[4];
+    if (!solve4(a, b, x)) return false;
+    const Vec3 c{x[0], x[1], x[2]};
+    const double r2 = x[3] + c.dot(c);
+    if (!(r2 > 0) || !c.isFinite()) return false;
+    *centre = c + mean;
+    *radius = std::sqrt(r2);
+    double sumSq = 0;
+    for (int i = 0; i < count; ++i) {
+        const double d = (points[i] - *centre).norm() - *radius;
+        sumSq += d * d;
+    }
+    *rms = std::sqrt(sumSq / count);
+    return true;
+}
+
+MagResult MagCalibrator::run(const Vec3& field) {
+    const Vec3 corrected = mSoftIron.apply(field);
+    if (corrected.isFinite() && takePoint(corrected)) refit();
+    return {mState.bias, corrected - mState.bias, mState.accuracy};
+}
+
+bool MagCalibrator::takePoint(const Vec3& p) {
+    for (int i = 0; i < mState.pointCount; ++i) {
+        if ((mState.points[i] - p).norm() < kMinSpacingUt) return false;
+    }
+    if (mState.pointCount == kMagMaxPoints) {
+        std::copy(mState.points + 1, mState.points + kMagMaxPoints, mState.points);
+        --mState.pointCount;
+    }
+    mState.points[mState.pointCount++] = p;
+    return true;
+}
+
+void MagCalibrator::refit() {
+    if (mState.pointCount < kMinFitPoints) return;
+    Vec3 centre;
+    double radius = 0, rms = 0;
+    if (fitSphere(mState.points, mState.pointCount, &centre, &radius, &rms) &&
+        radius >= kMinRadiusUt && radius <= kMaxRadiusUt) {
+        const double spread = narrowestSpread(mState.points, mState.pointCount, radius);
+        for (const AccuracyLevel& level : kLevels) {
+            if (rms <= level.maxRelativeRms * radius && spread >= level.minSpread) {
+                mState.bias = centre;
+                mState.radius = radius;
+                mState.accuracy = level.accuracy;
+                return;
+            }
+        }
+    }
+    // The samples no longer agree on a sphere (or do not yet cover one): keep the offset but
+    // do not vouch for it.
+    mState.accuracy = std::min(mState.accuracy, 1);
+}
+
+} // namespace stsensors

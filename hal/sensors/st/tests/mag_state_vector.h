@@ -1,0 +1,25 @@
+// The magnetometer calibration's state file as a literal byte vector.
+#pragma once
+
+#include <string>
+
+#include "st_test_util.h"
+
+namespace sttest {
+
+// Offset (12.5, -7.25, 30), radius 45, accuracy 3, samples (57.5, -7.25, 30), (12.5, 37.75, 30).
+inline std::string savedStateFile() {
+    std::string f = bytes({
+            'S',  'T',  'M',  'C',  0x01, 0x00, 0x02, 0x00, // magic, version, samples
+            0x00, 0x00, 0x48, 0x41, 0x00, 0x00, 0xE8, 0xC0, 0x00, 0x00, 0xF0, 0x41, // offset
+            0x00, 0x00, 0x34, 0x42,                                                 // radius
+            0x03, 0x00, 0x00, 0x00,                                                 // accuracy
+            0x00, 0x00, 0x66, 0x42, 0x00, 0x00, 0xE8, 0xC0, 0x00, 0x00, 0xF0, 0x41, // sample 0
+            0x00, 0x00, 0x48, 0x41, 0x00, 0x00, 0x17, 0x42, 0x00, 0x00, 0xF0, 0x41, // sample 1
+    });
+    f.append(184 - f.size(), '\0');
+    f += bytes({0x45, 0xAF, 0x23, 0xEB}); // CRC-32
+    return f;
+}
+
+} // namespace sttest

@@ -1,0 +1,27 @@
+// Helpers for the sensor library tests.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+namespace sttest {
+
+// A byte vector written as literals.
+inline std::string bytes(std::initializer_list<uint8_t> b) {
+    return std::string(b.begin(), b.end());
+}
+
+// Single-precision little-endian encodings used in the file vectors.
+#define F_1_0 0x00, 0x00, 0x80, 0x3F
+#define F_MINUS_2_0 0x00, 0x00, 0x00, 0xC0
+#define F_0_5 0x00, 0x00, 0x00, 0x3F
+#define F_0_01 0x0A, 0xD7, 0x23, 0x3C
+#define F_MINUS_0_02 0x0A, 0xD7, 0xA3, 0xBC
+#define F_0_03 0x8F, 0xC2, 0xF5, 0x3C
+#define F_NAN 0x00, 0x00, 0xC0, 0x7F
+#define F_INF 0x00, 0x00, 0x80, 0x7F
+#define F_100_0 0x00, 0x00, 0xC8, 0x42
+#define F_ZERO 0x00, 0x00, 0x00, 0x00
+
+} // namespace sttest
