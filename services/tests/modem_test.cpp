@@ -1,0 +1,229 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <android-base/unique_fd.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "cvtest/device_root.h"
+#include "cvtest/log_capture.h"
+#include "modem.h"
+
+namespace {
+
+TEST(ModemState, OnlyTheExactValueOneIsOn) {
+    cvtest::DeviceRoot root;
+    EXPECT_FALSE(services::isModemOn()); // unset
+    const std::pair<const char*, bool> cases[] = {
+            {"1", true}, {"0", false}, {"10", false}, {"1\n", false}, {"", false}};
+    for (const auto& [value, on] : cases) {
+        root.setProperty("ril.rha.status", value);
+        EXPECT_EQ(on, services::isModemOn()) << '"' << value << '"';
+    }
+}
+
+// Shutdown requests of the tests below are recorded, never sent: the fake /proc trees hold
+// process ids that may belong to real processes of the host.
+std::vector<std::pair<pid_t, int>> gSignals;
+
+int recordSignal(pid_t pid, int signal) {
+    gSignals.emplace_back(pid, signal);
+    return 0;
+}
+
+constexpr char kRootStatus[] =
+        "Name:\trild\nUmask:\t0022\nState:\tS (sleeping)\nUid:\t0\t0\t0\t0\n";
+
+class ModemShutdown : public testing::Test {
+  protected:
+    void addProcess(const std::string& name, const std::string& comm,
+                    const std::string& status = kRootStatus) {
+        mRoot.write("/proc/" + name + "/comm", comm);
+        mRoot.write("/proc/" + name + "/status", status);
+    }
+
+    // Process directories of the fake /proc, in the order a directory listing gives them.
+    std::vector<std::string> listing() const {
+        std::vector<std::string> names;
+        DIR* dir = opendir(mRoot.path("/proc").c_str());
+        while (const dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+        }
+        closedir(dir);
+        return names;
+    }
+
+    cvtest::DeviceRoot mRoot;
+    cvtest::LogCapture mLog;
+};
+
+TEST_F(ModemShutdown, SignalsTheRadioDaemonAndLogsIt) {
+    addProcess("1", "init\n");
+    addProcess("321", "rild\n");
+    addProcess("400", "surfaceflinger\n");
+    services::shutdownModem(recordSignal);
+    EXPECT_THAT(gSignals, testing::ElementsAre(std::make_pair(321, 18)));
+    EXPECT_TRUE(
+            mLog.contains(ANDROID_LOG_DEBUG, "DeviceManager", "shutdownModem pid:321 - signal:18"));
+}
+
+TEST_F(ModemShutdown, FirstMatchInListingOrderWins) {
+    for (const char* pid : {"211", "377", "1520", "42", "9000"})
+        addProcess(pid, "rild\n");
+    const std::string first = listing().front();
+    services::shutdownModem(recordSignal);
+    EXPECT_THAT(gSignals, testing::ElementsAre(std::make_pair(std::stoi(first), 18)));
+}
+
+TEST_F(ModemShutdown, CommandNameRules) {
+    struct Case {
+        const char* comm;
+        bool match;
+    };
+    const Case cases[] = {
+            {"rild\n", true},        {"rild", true},          {"my_rild\n", true},
+            {"rild daemon\n", true}, {"radio rild\n", false}, {"radio\trild\n", false},
+            {"ril-daemon\n", false}, {"RILD\n", false},       {"\n", false},
+    };
+    for (const Case& c : cases) {
+        gSignals.clear();
+        mRoot.remove("/proc");
+        addProcess("77", c.comm);
+        services::shutdownModem(recordSignal);
+        EXPECT_EQ(c.match ? 1u : 0u, gSignals.size()) << '"' << c.comm << '"';
+    }
+}
+
+TEST_F(ModemShutdown, OnlyProcessesOfRootOrRadioQualify) {
+    struct Case {
+        const char* uids;
+        bool match;
+    };
+    const Case cases[] = {
+            {"0\t0\t0\t0", true},
+            {"1001\t1001\t1001\t1001", true},
+            {"0\t1001\t1001\t1001", true},
+            {"2000\t2000\t2000\t2000", false},
+            {"0\t2000\t0\t0", false},
+            {"10012\t10012\t10012\t10012", false},
+            {"", false},
+    };
+    for (const Case& c : cases) {
+        gSignals.clear();
+        mRoot.remove("/proc");
+        addProcess("77", "rild\n", std::string("Name:\trild\nUid:\t") + c.uids + "\nGid:\t0\n");
+        services::shutdownModem(recordSignal);
+        EXPECT_EQ(c.match ? 1u : 0u, gSignals.size()) << c.uids;
+    }
+}
+
+TEST_F(ModemShutdown, SkipsEntriesThatAreNotReadableProcesses) {
+    addProcess("self", "rild\n");                 // not a number
+    addProcess("0", "rild\n");                    // not above 0
+    addProcess("12abc", "rild\n");                // not a whole number
+    addProcess("99999999999", "rild\n");          // out of range
+    addProcess("500", "rild\n", "Name:\trild\n"); // no user line
+    mRoot.makeDir("/proc/600/comm");              // unreadable name
+    mRoot.write("/proc/600/status", kRootStatus);
+    mRoot.write("/proc/700/status", kRootStatus); // no name
+    mRoot.write("/proc/800/comm", "rild\n");      // no status
+    addProcess("900", "rild\n");
+    services::shutdownModem(recordSignal);
+    EXPECT_THAT(gSignals, testing::ElementsAre(std::make_pair(900, 18)));
+}
+
+TEST_F(ModemShutdown, NothingWhenNoRadioDaemonRuns) {
+    addProcess("1", "init\n");
+    services::shutdownModem(recordSignal);
+    EXPECT_TRUE(gSignals.empty());
+    EXPECT_EQ(0, mLog.count("shutdownModem pid:1 - signal:18"));
+}
+
+TEST_F(ModemShutdown, MissingProcDirectoryIsLogged) {
+    services::shutdownModem(recordSignal);
+    EXPECT_TRUE(gSignals.empty());
+    EXPECT_TRUE(mLog.contains(ANDROID_LOG_DEBUG, "DeviceManager",
+                              "get_pid_command /proc: No such file or directory"));
+}
+
+// Kills and reaps a child that is still there when the test ends.
+class ChildGuard {
+  public:
+    explicit ChildGuard(pid_t pid) : mPid(pid) {}
+    ~ChildGuard() {
+        if (mPid > 0) {
+            kill(mPid, SIGKILL);
+            waitpid(mPid, nullptr, 0);
+        }
+    }
+    ChildGuard(const ChildGuard&) = delete;
+    ChildGuard& operator=(const ChildGuard&) = delete;
+
+    // Reaps the child; its exit status.
+    int wait() {
+        int status = 0;
+        waitpid(std::exchange(mPid, 0), &status, 0);
+        return status;
+    }
+
+  private:
+    pid_t mPid;
+};
+
+// A real process named "rild" with prctl receives the signal through kill(). Its pid is the
+// only entry of the fake /proc, and the child is not reaped before the request, so the pid
+// cannot have passed to another process of the host.
+TEST(ModemShutdownRealProcess, ChildNamedRildReceivesTheSignal) {
+    if (getuid() != 0 && getuid() != 1001) GTEST_SKIP() << "needs to run as root or radio";
+    cvtest::DeviceRoot root;
+    int pipeFds[2];
+    ASSERT_EQ(0, pipe2(pipeFds, O_CLOEXEC));
+    sigset_t cont, previous;
+    sigemptyset(&cont);
+    sigaddset(&cont, SIGCONT);
+    ASSERT_EQ(0, sigprocmask(SIG_BLOCK, &cont, &previous));
+    const pid_t pid = fork();
+    ASSERT_NE(-1, pid);
+    if (pid == 0) {
+        // Tells the parent when it is named and again when the signal has come.
+        prctl(PR_SET_NAME, "rild");
+        char byte = 'n';
+        if (write(pipeFds[1], &byte, 1) != 1) _exit(2);
+        int signal = 0;
+        sigwait(&cont, &signal);
+        byte = 's';
+        _exit(write(pipeFds[1], &byte, 1) == 1 ? 0 : 3);
+    }
+    ChildGuard child(pid);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    close(pipeFds[1]);
+    android::base::unique_fd fromChild(pipeFds[0]);
+
+    char byte = 0;
+    ASSERT_EQ(1, read(fromChild.get(), &byte, 1));
+    const std::string entry = "/proc/" + std::to_string(pid);
+    root.makeDir("/proc");
+    ASSERT_EQ(0, symlink(entry.c_str(), root.path(entry).c_str()));
+    EXPECT_EQ("rild\n", root.read(entry + "/comm"));
+
+    services::shutdownModem(kill);
+
+    // Bounded wait for the child's answer; it comes at once when the signal was sent.
+    pollfd answer{fromChild.get(), POLLIN, 0};
+    ASSERT_EQ(1, poll(&answer, 1, 10000)) << "no signal reached the child";
+    ASSERT_EQ(1, read(fromChild.get(), &byte, 1));
+    EXPECT_EQ('s', byte);
+    const int status = child.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+} // namespace
