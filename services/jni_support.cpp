@@ -1,0 +1,41 @@
+#include "jni_support.h"
+
+#include <string>
+
+#include "java_text.h"
+
+namespace services {
+
+bool clearedException(JNIEnv* env) {
+    if (!env->ExceptionCheck()) return false;
+    env->ExceptionClear();
+    return true;
+}
+
+jclass findClass(JNIEnv* env, const char* name) {
+    jclass c = env->FindClass(name);
+    if (clearedException(env)) return nullptr;
+    return c;
+}
+
+bool readStaticInt(JNIEnv* env, jclass c, const char* name, int* value) {
+    const jfieldID field = env->GetStaticFieldID(c, name, "I");
+    if (clearedException(env) || field == nullptr) return false;
+    *value = env->GetStaticIntField(c, field);
+    return true;
+}
+
+jmethodID findConstructor(JNIEnv* env, jclass c, const char* signature) {
+    const jmethodID init = env->GetMethodID(c, "<init>", signature);
+    if (clearedException(env)) return nullptr;
+    return init;
+}
+
+jstring newDeviceString(JNIEnv* env, const char* text) {
+    const std::string safe = toModifiedUtf8(text);
+    jstring s = env->NewStringUTF(safe.c_str());
+    if (clearedException(env)) return nullptr;
+    return s;
+}
+
+} // namespace services

@@ -1,0 +1,19 @@
+// Library entry point: registers the natives of the three services.
+#include <android/log.h>
+#include <jni.h>
+
+#include "definitions.h"
+#include "registration.h"
+
+extern "C" SERVICES_API jint JNI_OnLoad(JavaVM* vm, void* /* reserved */) {
+    JNIEnv* env = nullptr;
+    if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_4) != JNI_OK) {
+        __android_log_write(ANDROID_LOG_ERROR, nullptr, "GetEnv failed!");
+        return -1;
+    }
+    // Registration results are not checked: the helper ends the process on a missing class.
+    android::register_android_server_LedManagerService(env);
+    android::register_android_server_DeviceManager(env);
+    android::register_android_server_KeyRemapManagerService(env);
+    return JNI_VERSION_1_4;
+}
