@@ -1,6 +1,7 @@
 #include "cvtest/hw_modules.h"
 
 #include <filesystem>
+#include <iterator>
 #include <stdexcept>
 
 #include "cvtest/symbols.h"
@@ -27,6 +28,15 @@ void linkStagedModules(const DeviceRoot& root) {
 void installModule(const DeviceRoot& root, std::string_view devicePath,
                    const std::string& library) {
     link(fs::absolute(library), root.path(devicePath));
+}
+
+std::map<std::string, char> moduleExports(const std::string& fileName) {
+    std::map<std::string, char> symbols = exportedSymbols(stagedPath("system/lib/hw/" + fileName));
+    for (auto it = symbols.begin(); it != symbols.end();) {
+        const bool tooling = it->second == 'A' || it->first.rfind("__odr_asan", 0) == 0;
+        it = tooling ? symbols.erase(it) : std::next(it);
+    }
+    return symbols;
 }
 
 } // namespace cvtest

@@ -11,6 +11,7 @@
 // root.setProperty("ro.product.board", "vega").
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -22,5 +23,9 @@ void linkStagedModules(const DeviceRoot& root);
 
 // `devicePath` is the module file as the loader sees it, e.g. "/vendor/lib/hw/power.default.so".
 void installModule(const DeviceRoot& root, std::string_view devicePath, const std::string& library);
+
+// The symbols a staged module exports (see exportedSymbols), e.g. moduleExports("nfc.vega.so"),
+// without the sanitizer build's ODR indicators (__odr_asan.*) and version nodes.
+std::map<std::string, char> moduleExports(const std::string& fileName);
 
 } // namespace cvtest
