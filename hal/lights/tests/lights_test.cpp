@@ -11,7 +11,6 @@
 #include "cvtest/device_root.h"
 #include "cvtest/hw_modules.h"
 #include "cvtest/log_capture.h"
-#include "cvtest/symbols.h"
 #include "hardware/lights.h"
 
 namespace {
@@ -100,8 +99,7 @@ TEST_F(LightsModule, RecordAndExports) {
         ASSERT_NE(nullptr, constant) << name;
         EXPECT_STREQ(path, *constant) << name;
     }
-    EXPECT_EQ(expected,
-              cvtest::exportedSymbols(cvtest::stagedPath("system/lib/hw/lights.vega.so")));
+    EXPECT_EQ(expected, cvtest::moduleExports("lights.vega.so"));
 }
 
 TEST_F(LightsModule, DeviceRecord) {

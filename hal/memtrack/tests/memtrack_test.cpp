@@ -9,7 +9,6 @@
 #include "cvtest/device_root.h"
 #include "cvtest/hw_modules.h"
 #include "cvtest/log_capture.h"
-#include "cvtest/symbols.h"
 #include "hardware/memtrack.h"
 
 namespace {
@@ -63,8 +62,7 @@ TEST_F(MemtrackModule, RecordAndExports) {
 
     const std::map<std::string, char> expected = {
             {"HMI", 'D'}, {"ion_memtrack_get_memory", 'T'}, {"record_templates", 'D'}};
-    EXPECT_EQ(expected,
-              cvtest::exportedSymbols(cvtest::stagedPath("system/lib/hw/memtrack.vega.so")));
+    EXPECT_EQ(expected, cvtest::moduleExports("memtrack.vega.so"));
 }
 
 TEST_F(MemtrackModule, OnlyGraphicsIsTracked) {

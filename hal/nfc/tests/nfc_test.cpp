@@ -8,7 +8,6 @@
 #include "cvtest/device_root.h"
 #include "cvtest/hw_modules.h"
 #include "cvtest/log_capture.h"
-#include "cvtest/symbols.h"
 #include "hardware/nfc.h"
 
 namespace {
@@ -34,7 +33,7 @@ TEST_F(NfcModule, RecordAndExports) {
     EXPECT_STREQ("nfc", mModule->id);
     EXPECT_STREQ("Tegra NFC HW HAL", mModule->name);
     const std::map<std::string, char> expected = {{"HMI", 'D'}};
-    EXPECT_EQ(expected, cvtest::exportedSymbols(cvtest::stagedPath("system/lib/hw/nfc.vega.so")));
+    EXPECT_EQ(expected, cvtest::moduleExports("nfc.vega.so"));
 }
 
 TEST_F(NfcModule, Pn544Device) {

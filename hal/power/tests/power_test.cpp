@@ -10,7 +10,6 @@
 #include "cvtest/device_root.h"
 #include "cvtest/hw_modules.h"
 #include "cvtest/log_capture.h"
-#include "cvtest/symbols.h"
 #include "hardware/power.h"
 
 namespace {
@@ -90,8 +89,7 @@ TEST_F(PowerModule, RecordAndExports) {
     ASSERT_NE(nullptr, common.methods);
     EXPECT_EQ(nullptr, common.methods->open);
 
-    std::map<std::string, char> exported =
-            cvtest::exportedSymbols(cvtest::stagedPath("system/lib/hw/power.vega.so"));
+    std::map<std::string, char> exported = cvtest::moduleExports("power.vega.so");
     EXPECT_THAT(exported, testing::ElementsAre(testing::Pair("HMI", 'D')));
 }
 
