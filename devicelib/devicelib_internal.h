@@ -19,4 +19,7 @@ bool parseInt(const char* text, int* value, bool* anyDigits);
 // when the write fails or is short.
 int writeNode(const char* path, const char* data, size_t len);
 
+// Reads at most `len` bytes of a device path in one read: the number of bytes read, or -1.
+int readNode(const char* path, char* data, size_t len);
+
 } // namespace devicelib

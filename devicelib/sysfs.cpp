@@ -52,6 +52,14 @@ int writeNode(const char* path, const char* data, size_t len) {
     return write(fd.get(), data, len) == static_cast<ssize_t>(len) ? 0 : -2;
 }
 
+int readNode(const char* path, char* data, size_t len) {
+    char rooted[PATH_MAX];
+    if (cv_device_path(path, rooted, sizeof(rooted)) != 0) return -1;
+    android::base::unique_fd fd(open(rooted, O_RDONLY | O_CLOEXEC));
+    if (!fd.ok()) return -1;
+    return static_cast<int>(read(fd.get(), data, len));
+}
+
 } // namespace devicelib
 
 extern "C" {
