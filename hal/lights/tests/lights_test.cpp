@@ -251,3 +251,25 @@ TEST_F(LightsModule, NotificationGoesToTheDeviceLibrary) {
 }
 
 } // namespace
+
+// On a vega unit the notification LED is the MSP430's LED 2: the device library sends one
+// packet per call (count -1 goes out as FF FF, times most significant byte first).
+TEST_F(LightsModule, VegaNotificationReachesTheMsp430) {
+    constexpr char kMsp430[] = "/sys/bus/i2c/drivers/msp430/4-000b/msp430_led";
+    mRoot.write(std::string(kFactory) + "factory_revision", "1");
+    mRoot.write(std::string(kFactory) + "device_id", "13");
+    mRoot.makeFifo(kMsp430);
+    cvtest::FifoCapture msp430(mRoot, kMsp430);
+    light_device_t* notification = open("notifications");
+    ASSERT_NE(nullptr, notification);
+
+    EXPECT_EQ(0, set(notification, 0xFF00FF00, LIGHT_FLASH_TIMED, 500, 1500));
+    EXPECT_EQ(std::string("\x07\x02\xFF\xFF\x01\xF4\x05\xDC\xFF\x00\x00\xFF", 12), msp430.take());
+    EXPECT_EQ(0, set(notification, 0xFFFFFFFF));
+    EXPECT_EQ(std::string("\x06\x02\xFF\x00\x00\xFF", 6), msp430.take());
+    EXPECT_EQ(0, set(notification, 0));
+    EXPECT_EQ(std::string("\x06\x02\xFF\x00\x00\x00", 6), msp430.take());
+
+    mRoot.remove(kMsp430);
+    EXPECT_EQ(-1, set(notification, 0xFFFFFFFF));
+}
