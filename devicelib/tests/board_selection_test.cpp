@@ -85,6 +85,39 @@ INSTANTIATE_TEST_SUITE_P(
                               "UNKNOWN DEVICE detected, fallback to VEGA"}),
         [](const testing::TestParamInfo<SelectionCase>& info) { return info.param.name; });
 
+struct LedRouteCase {
+    const char* name;
+    const char* deviceId;
+    std::string msp430;     // what the MSP430 node holds afterwards
+    std::string laserGreen; // what lyra's LED 0 node holds afterwards
+};
+
+class BoardLed : public testing::TestWithParam<LedRouteCase> {};
+
+TEST_P(BoardLed, SetLedThroughItsObjectDrivesTheChosenBoard) {
+    const LedRouteCase& c = GetParam();
+    constexpr char kMsp430[] = "/sys/bus/i2c/drivers/msp430/4-000b/msp430_led";
+    constexpr char kGreen[] = "/sys/devices/platform/leds-gpio/leds/laser-green/brightness";
+    const cvtest::DeviceRoot tree = cvtest::DeviceRoot().subRoot(c.name);
+    tree.write(std::string(kFactory) + "factory_revision", "1");
+    tree.write(std::string(kFactory) + "device_id", c.deviceId);
+    tree.write(kMsp430, "");
+    tree.write(kGreen, "");
+
+    const cvtest::ChildResult probe =
+            cvtest::runChild({BOARD_PROBE, "set_led", "0", "1"}, {{"CV_DEVICE_ROOT", tree.dir()}});
+    ASSERT_EQ(0, probe.exitCode) << probe.err;
+    EXPECT_THAT(probe.out, testing::StartsWith("set_led 0\n"));
+    EXPECT_EQ(c.msp430, tree.read(kMsp430));
+    EXPECT_EQ(c.laserGreen, tree.read(kGreen));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Models, BoardLed,
+        testing::Values(LedRouteCase{"vega", "13", std::string("\x06\x02\xFF\x00\xFF\x00", 6), ""},
+                        LedRouteCase{"lyra", "14", "", "255\n"}),
+        [](const testing::TestParamInfo<LedRouteCase>& info) { return info.param.name; });
+
 TEST(BoardSelection, ProbeImportsTheObjectsByCopyRelocation) {
     const cvtest::ChildResult relocations =
             cvtest::runChild({"/usr/bin/readelf", "-rW", BOARD_PROBE});
@@ -139,11 +172,23 @@ TEST(Exports, EveryPlainNameAndBoardObject) {
                                      "set_secure_boot_type",
                                      "set_serial_number",
                                      "get_device_image_path",
-                                     "begin"};
+                                     "begin",
+                                     "native_emulated_blink_led",
+                                     "native_emulated_set_led",
+                                     "native_emulated_blink_led_lyra",
+                                     "native_emulated_set_led_lyra"};
     for (const char* name : functions) {
         auto it = symbols.find(name);
         ASSERT_NE(symbols.end(), it) << name;
         EXPECT_EQ('T', it->second) << name;
+    }
+    for (const char* name :
+         {"LED_PATH", "LED_PATH_LYRA", "blinking_lock", "blink_threads", "active_blinking_leds",
+          "blinking_led_cond", "blinking_lock_lyra", "blink_threads_lyra",
+          "active_blinking_leds_lyra", "blinking_led_cond_lyra"}) {
+        auto it = symbols.find(name);
+        ASSERT_NE(symbols.end(), it) << name;
+        EXPECT_THAT(std::string(1, it->second), testing::AnyOf("D", "B")) << name;
     }
     for (const char* name : kBoardObjects) {
         auto object = symbols.find(name);
