@@ -1,7 +1,6 @@
 // Natives of com.corvane.server.DeviceManager: device information and controls, raw codes of
 // the device library translated to the Java definition constants.
 #include <jni.h>
-#include <nativehelper/JNIHelp.h>
 #include <nativehelper/ScopedLocalRef.h>
 #include <signal.h>
 
@@ -207,8 +206,8 @@ void readDefinitionConstants(JNIEnv* env) {
 
 int register_android_server_DeviceManager(JNIEnv* env) {
     readDefinitionConstants(env);
-    return jniRegisterNativeMethods(env, "com/corvane/server/DeviceManager", kMethods,
-                                    std::size(kMethods));
+    return services::registerNatives(env, "com/corvane/server/DeviceManager", kMethods,
+                                     std::size(kMethods));
 }
 
 } // namespace android

@@ -1,5 +1,8 @@
 #include "jni_support.h"
 
+#include <nativehelper/JNIHelp.h>
+#include <nativehelper/ScopedLocalRef.h>
+
 #include <string>
 
 #include "java_text.h"
@@ -29,6 +32,13 @@ jmethodID findConstructor(JNIEnv* env, jclass c, const char* signature) {
     const jmethodID init = env->GetMethodID(c, "<init>", signature);
     if (clearedException(env)) return nullptr;
     return init;
+}
+
+int registerNatives(JNIEnv* env, const char* className, const JNINativeMethod* methods, int count) {
+    // The helper ends the process on a class it cannot find.
+    ScopedLocalRef<jclass> c(env, findClass(env, className));
+    if (c == nullptr) return -1;
+    return jniRegisterNativeMethods(env, className, methods, count);
 }
 
 jstring newDeviceString(JNIEnv* env, const char* text) {

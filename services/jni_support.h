@@ -18,6 +18,10 @@ bool readStaticInt(JNIEnv* env, jclass c, const char* name, int* value);
 // The constructor of `c` with `signature`, or nullptr.
 jmethodID findConstructor(JNIEnv* env, jclass c, const char* signature);
 
+// Registers `methods` on the class `className`; -1 when the class is missing, else what
+// jniRegisterNativeMethods answers.
+int registerNatives(JNIEnv* env, const char* className, const JNINativeMethod* methods, int count);
+
 // A new Java string of a text read from the device (bytes that are not modified UTF-8 become
 // '?'); nullptr when the string cannot be made.
 jstring newDeviceString(JNIEnv* env, const char* text);

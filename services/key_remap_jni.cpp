@@ -1,10 +1,10 @@
 // Natives of com.corvane.server.KeyRemapManagerService: trigger keys by Linux key code.
 #include <jni.h>
-#include <nativehelper/JNIHelp.h>
 
 #include <iterator>
 
 #include "device.h"
+#include "jni_support.h"
 #include "registration.h"
 
 namespace android {
@@ -48,8 +48,8 @@ const JNINativeMethod kMethods[] = {
 } // namespace
 
 int register_android_server_KeyRemapManagerService(JNIEnv* env) {
-    return jniRegisterNativeMethods(env, "com/corvane/server/KeyRemapManagerService", kMethods,
-                                    std::size(kMethods));
+    return services::registerNatives(env, "com/corvane/server/KeyRemapManagerService", kMethods,
+                                     std::size(kMethods));
 }
 
 } // namespace android

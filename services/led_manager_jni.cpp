@@ -1,6 +1,5 @@
 // Natives of com.corvane.server.LedManagerService: Java LED constants to the board's LEDs.
 #include <jni.h>
-#include <nativehelper/JNIHelp.h>
 #include <nativehelper/ScopedLocalRef.h>
 
 #include <iterator>
@@ -65,8 +64,8 @@ int getAvailableLED(JNIEnv* env, int constant) {
 }
 
 int register_android_server_LedManagerService(JNIEnv* env) {
-    return jniRegisterNativeMethods(env, "com/corvane/server/LedManagerService", kMethods,
-                                    std::size(kMethods));
+    return services::registerNatives(env, "com/corvane/server/LedManagerService", kMethods,
+                                     std::size(kMethods));
 }
 
 } // namespace android

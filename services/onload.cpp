@@ -11,7 +11,7 @@ extern "C" SERVICES_API jint JNI_OnLoad(JavaVM* vm, void* /* reserved */) {
         __android_log_write(ANDROID_LOG_ERROR, nullptr, "GetEnv failed!");
         return -1;
     }
-    // Registration results are not checked: the helper ends the process on a missing class.
+    // Results are not checked: a service class that is missing is only skipped.
     android::register_android_server_LedManagerService(env);
     android::register_android_server_DeviceManager(env);
     android::register_android_server_KeyRemapManagerService(env);
