@@ -2,7 +2,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -155,6 +155,18 @@ TEST_F(ModemShutdown, MissingProcDirectoryIsLogged) {
                               "get_pid_command /proc: No such file or directory"));
 }
 
+// One line of the child's output, or what came before a 10 s silence; answers come at once.
+std::string readLine(int fd) {
+    std::string line;
+    char c = 0;
+    pollfd readable{fd, POLLIN, 0};
+    while (line.empty() || line.back() != '\n') {
+        if (poll(&readable, 1, 10000) != 1 || read(fd, &c, 1) != 1) break;
+        line += c;
+    }
+    return line;
+}
+
 // Kills and reaps a child that is still there when the test ends.
 class ChildGuard {
   public:
@@ -179,37 +191,28 @@ class ChildGuard {
     pid_t mPid;
 };
 
-// A real process named "rild" with prctl receives the signal through kill(). Its pid is the
-// only entry of the fake /proc, and the child is not reaped before the request, so the pid
-// cannot have passed to another process of the host.
-TEST(ModemShutdownRealProcess, ChildNamedRildReceivesTheSignal) {
+// The radio-daemon stand-in, a real process named "rild" with prctl, receives the signal
+// through kill(). Its pid is the only entry of the fake /proc, and it is not reaped before the
+// request (it cannot end before the signal comes), so the pid cannot have passed to another
+// process of the host.
+TEST(ModemShutdownRealProcess, RadioDaemonStandInReceivesTheSignal) {
     if (getuid() != 0 && getuid() != 1001) GTEST_SKIP() << "needs to run as root or radio";
     cvtest::DeviceRoot root;
-    int pipeFds[2];
-    ASSERT_EQ(0, pipe2(pipeFds, O_CLOEXEC));
-    sigset_t cont, previous;
-    sigemptyset(&cont);
-    sigaddset(&cont, SIGCONT);
-    ASSERT_EQ(0, sigprocmask(SIG_BLOCK, &cont, &previous));
-    const pid_t pid = fork();
-    ASSERT_NE(-1, pid);
-    if (pid == 0) {
-        // Tells the parent when it is named and again when the signal has come.
-        prctl(PR_SET_NAME, "rild");
-        char byte = 'n';
-        if (write(pipeFds[1], &byte, 1) != 1) _exit(2);
-        int signal = 0;
-        sigwait(&cont, &signal);
-        byte = 's';
-        _exit(write(pipeFds[1], &byte, 1) == 1 ? 0 : 3);
-    }
+    int out[2];
+    ASSERT_EQ(0, pipe2(out, O_CLOEXEC));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    char* const argv[] = {const_cast<char*>(RILD_STAND_IN), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, RILD_STAND_IN, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    android::base::unique_fd fromChild(out[0]);
+    ASSERT_EQ(0, spawned);
     ChildGuard child(pid);
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
-    close(pipeFds[1]);
-    android::base::unique_fd fromChild(pipeFds[0]);
 
-    char byte = 0;
-    ASSERT_EQ(1, read(fromChild.get(), &byte, 1));
+    EXPECT_EQ("ready\n", readLine(fromChild.get()));
     const std::string entry = "/proc/" + std::to_string(pid);
     root.makeDir("/proc");
     ASSERT_EQ(0, symlink(entry.c_str(), root.path(entry).c_str()));
@@ -217,11 +220,7 @@ TEST(ModemShutdownRealProcess, ChildNamedRildReceivesTheSignal) {
 
     services::shutdownModem(kill);
 
-    // Bounded wait for the child's answer; it comes at once when the signal was sent.
-    pollfd answer{fromChild.get(), POLLIN, 0};
-    ASSERT_EQ(1, poll(&answer, 1, 10000)) << "no signal reached the child";
-    ASSERT_EQ(1, read(fromChild.get(), &byte, 1));
-    EXPECT_EQ('s', byte);
+    EXPECT_EQ("continued\n", readLine(fromChild.get()));
     const int status = child.wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
