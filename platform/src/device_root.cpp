@@ -8,15 +8,16 @@
 
 namespace {
 
+// Never destroyed: threads of the process may still open device paths while it exits.
 const std::string& deviceRoot() {
-    static const std::string root = [] {
+    static const std::string* root = [] {
         const char* env = getenv("CV_DEVICE_ROOT");
-        std::string dir = env ? env : "";
-        while (!dir.empty() && dir.back() == '/')
-            dir.pop_back();
+        auto* dir = new std::string(env ? env : "");
+        while (!dir->empty() && dir->back() == '/')
+            dir->pop_back();
         return dir;
     }();
-    return root;
+    return *root;
 }
 
 } // namespace

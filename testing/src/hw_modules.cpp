@@ -31,12 +31,7 @@ void installModule(const DeviceRoot& root, std::string_view devicePath,
 }
 
 std::map<std::string, char> moduleExports(const std::string& fileName) {
-    std::map<std::string, char> symbols = exportedSymbols(stagedPath("system/lib/hw/" + fileName));
-    for (auto it = symbols.begin(); it != symbols.end();) {
-        const bool tooling = it->second == 'A' || it->first.rfind("__odr_asan", 0) == 0;
-        it = tooling ? symbols.erase(it) : std::next(it);
-    }
-    return symbols;
+    return exportedSymbols(stagedPath("system/lib/hw/" + fileName));
 }
 
 } // namespace cvtest

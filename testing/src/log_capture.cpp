@@ -6,25 +6,34 @@
 namespace cvtest {
 
 namespace {
-LogCapture* gActive = nullptr;
-}
+// The capture that receives the log. Threads of the code under test may still log while a
+// capture goes away, so it is swapped and used under this mutex.
+std::mutex gActiveMutex;
+LogCapture* gActive = nullptr; // guarded by gActiveMutex
+} // namespace
 
 LogCapture::LogCapture() {
-    gActive = this;
+    {
+        std::lock_guard<std::mutex> lock(gActiveMutex);
+        gActive = this;
+    }
     __android_log_set_minimum_priority(ANDROID_LOG_VERBOSE);
     __android_log_set_logger(&LogCapture::logger);
 }
 
 LogCapture::~LogCapture() {
-    __android_log_set_logger(__android_log_stderr_logger);
-    gActive = nullptr;
+    std::lock_guard<std::mutex> lock(gActiveMutex);
+    if (gActive == this) gActive = nullptr;
 }
 
 void LogCapture::logger(const __android_logger_data* data, const char* message) {
-    LogCapture* self = gActive;
-    if (self == nullptr) return;
-    std::lock_guard<std::mutex> lock(self->mMutex);
-    self->mLines.push_back({data->priority, data->tag ? data->tag : "", message});
+    std::lock_guard<std::mutex> active(gActiveMutex);
+    if (gActive == nullptr) {
+        __android_log_stderr_logger(data, message);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(gActive->mMutex);
+    gActive->mLines.push_back({data->priority, data->tag ? data->tag : "", message});
 }
 
 std::vector<LogLine> LogCapture::lines() const {

@@ -13,8 +13,10 @@ std::map<std::string, char> exportedSymbols(const std::string& binary) {
     std::map<std::string, char> symbols;
     std::istringstream in(nm.out);
     std::string address, type, name;
-    while (in >> address >> type >> name)
-        symbols[name] = type[0];
+    while (in >> address >> type >> name) {
+        // Version nodes and the sanitizer build's ODR indicators are not the binary's own.
+        if (type != "A" && name.rfind("__odr_asan", 0) != 0) symbols[name] = type[0];
+    }
     return symbols;
 }
 

@@ -78,12 +78,8 @@ TEST(FormatterLibrary, ExportsEntryPointsAndConversions) {
     const auto symbols =
             cvtest::exportedSymbols(cvtest::stagedPath("system/lib/libsymbolformat.so"));
     std::set<std::string> names;
-    for (const auto& [name, type] : symbols) {
-        // Leave out version nodes and the sanitizer build's ODR indicators.
-        if (type != 'A' && name.rfind("__odr_asan", 0) != 0) {
-            names.insert(name);
-        }
-    }
+    for (const auto& [name, type] : symbols)
+        names.insert(name);
     const std::set<std::string> expected = {
             "JNI_OnLoad", "_ZN7android41register_android_server_StandardFormatterEP7_JNIEnv",
             // Symbology conversions.

@@ -24,8 +24,7 @@ void linkStagedModules(const DeviceRoot& root);
 // `devicePath` is the module file as the loader sees it, e.g. "/vendor/lib/hw/power.default.so".
 void installModule(const DeviceRoot& root, std::string_view devicePath, const std::string& library);
 
-// The symbols a staged module exports (see exportedSymbols), e.g. moduleExports("nfc.vega.so"),
-// without the sanitizer build's ODR indicators (__odr_asan.*) and version nodes.
+// The symbols a staged module exports (see exportedSymbols), e.g. moduleExports("nfc.vega.so").
 std::map<std::string, char> moduleExports(const std::string& fileName);
 
 } // namespace cvtest

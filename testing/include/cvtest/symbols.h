@@ -6,7 +6,8 @@
 
 namespace cvtest {
 
-// Symbol name -> nm type letter ('T' code, 'D'/'B' data, ...).
+// Symbol name -> nm type letter ('T' code, 'D'/'B' data, ...), without version nodes and the
+// sanitizer build's ODR indicators.
 std::map<std::string, char> exportedSymbols(const std::string& binary);
 
 // Path of a staged file, e.g. stagedPath("system/lib/libdevicetamarind.so").
