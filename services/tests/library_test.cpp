@@ -35,8 +35,12 @@ TEST(ServersLibrary, ExportsEntryPointsRegistrationAndTables) {
             cvtest::exportedSymbols(cvtest::stagedPath("system/lib/libcorvane_servers.so"));
     std::set<std::string> names;
     for (const auto& [name, type] : symbols) {
-        // Leave out version nodes and the sanitizer build's ODR indicators.
-        if (type != 'A' && name.rfind("__odr_asan", 0) != 0) names.insert(name);
+        // Leave out version nodes, the sanitizer build's ODR indicators and the standard
+        // library's weak template instances (which an unoptimised build keeps).
+        const bool stdTemplate =
+                type == 'W' && (name.rfind("_ZNSt", 0) == 0 || name.rfind("_ZNKSt", 0) == 0 ||
+                                name.rfind("_ZSt", 0) == 0);
+        if (type != 'A' && name.rfind("__odr_asan", 0) != 0 && !stdTemplate) names.insert(name);
     }
     const std::set<std::string> expected = {
             "JNI_OnLoad",
