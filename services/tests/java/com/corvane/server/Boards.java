@@ -8,6 +8,9 @@ import com.corvane.definitions.Wakeup;
 import com.corvane.testing.DeviceRoot;
 import java.util.List;
 import java.util.Map;
+import java.util.Set;
+import java.util.function.BooleanSupplier;
+import java.util.function.Predicate;
 
 /** Checks that hold on both boards, with each board's nodes. */
 final class Boards {
@@ -31,6 +34,35 @@ final class Boards {
             s.append((char) b);
         }
         return s.toString();
+    }
+
+    /** Each lock writes "1\n" or "0\n" to its node and reads it back; without the node it fails. */
+    static void assertLocks(String keypadNode, String touchNode) {
+        record Lock(String node, Predicate<Boolean> set, BooleanSupplier get) {}
+        for (Lock lock : List.of(new Lock(keypadNode, DeviceManager::native_set_keyboard_lock,
+                                         DeviceManager::native_get_keyboard_lock),
+                     new Lock(touchNode, DeviceManager::native_set_touch_lock,
+                             DeviceManager::native_get_touch_lock))) {
+            Nodes.set(lock.node(), "0\n");
+            assertTrue(lock.set().test(true), lock.node());
+            assertEquals("1\n", DeviceRoot.read(lock.node()));
+            assertTrue(lock.get().getAsBoolean(), lock.node());
+            assertTrue(lock.set().test(false), lock.node());
+            assertEquals("0\n", DeviceRoot.read(lock.node()));
+            assertFalse(lock.get().getAsBoolean(), lock.node());
+            Nodes.set(lock.node(), null);
+            assertFalse(lock.set().test(true), lock.node());
+            assertFalse(lock.get().getAsBoolean(), lock.node());
+        }
+    }
+
+    /** Exactly the given Wakeup constants are supported wake-up sources. */
+    static void assertWakeupSupport(Set<Integer> supported) {
+        for (String name : Definitions.TABLES.get("Wakeup").constants()) {
+            int constant = constant("Wakeup", name);
+            assertEquals(supported.contains(constant),
+                    DeviceManager.native_is_wakeup_supported(constant), name);
+        }
     }
 
     /** UNKNOWN, and a value of no constant, reach no wake-up node. */

@@ -28,29 +28,12 @@ class LyraBoardTest {
 
     @Test
     void locksWriteTheirNodes() {
-        Nodes.set(KEYPAD_LOCK, "0\n");
-        assertTrue(DeviceManager.native_set_keyboard_lock(true));
-        assertEquals("1\n", DeviceRoot.read(KEYPAD_LOCK));
-        assertTrue(DeviceManager.native_get_keyboard_lock());
-        Nodes.set(KEYPAD_LOCK, null);
-        assertFalse(DeviceManager.native_set_keyboard_lock(true));
-        assertFalse(DeviceManager.native_get_keyboard_lock());
-
-        Nodes.set(TOUCH_LOCK, "1\n");
-        assertTrue(DeviceManager.native_get_touch_lock());
-        assertTrue(DeviceManager.native_set_touch_lock(false));
-        assertEquals("0\n", DeviceRoot.read(TOUCH_LOCK));
-        assertFalse(DeviceManager.native_get_touch_lock());
+        Boards.assertLocks(KEYPAD_LOCK, TOUCH_LOCK);
     }
 
     @Test
     void wakeupSourcesByJavaConstant() {
-        Set<Integer> supported = Set.of(Wakeup.TRIG_PISTOL, Wakeup.TRIG_FRONT);
-        for (String name : Definitions.TABLES.get("Wakeup").constants()) {
-            int constant = Boards.constant("Wakeup", name);
-            assertEquals(supported.contains(constant),
-                    DeviceManager.native_is_wakeup_supported(constant), name);
-        }
+        Boards.assertWakeupSupport(Set.of(Wakeup.TRIG_PISTOL, Wakeup.TRIG_FRONT));
 
         // The pistol-trigger source is the back trigger on this board.
         Nodes.set(WAKEUP + "trig_back", "0");

@@ -28,33 +28,12 @@ class VegaBoardTest {
 
     @Test
     void locksWriteTheirNodes() {
-        Nodes.set(KEYPAD_LOCK, "0\n");
-        assertTrue(DeviceManager.native_set_keyboard_lock(true));
-        assertEquals("1\n", DeviceRoot.read(KEYPAD_LOCK));
-        assertTrue(DeviceManager.native_get_keyboard_lock());
-        assertTrue(DeviceManager.native_set_keyboard_lock(false));
-        assertEquals("0\n", DeviceRoot.read(KEYPAD_LOCK));
-        assertFalse(DeviceManager.native_get_keyboard_lock());
-        Nodes.set(KEYPAD_LOCK, null);
-        assertFalse(DeviceManager.native_set_keyboard_lock(true));
-
-        Nodes.set(TOUCH_LOCK, "0\n");
-        assertTrue(DeviceManager.native_set_touch_lock(true));
-        assertEquals("1\n", DeviceRoot.read(TOUCH_LOCK));
-        assertTrue(DeviceManager.native_get_touch_lock());
-        Nodes.set(TOUCH_LOCK, null);
-        assertFalse(DeviceManager.native_set_touch_lock(true));
-        assertFalse(DeviceManager.native_get_touch_lock());
+        Boards.assertLocks(KEYPAD_LOCK, TOUCH_LOCK);
     }
 
     @Test
     void wakeupSourcesByJavaConstant() {
-        Set<Integer> supported = Set.of(Wakeup.TRIG_LEFT, Wakeup.TRIG_RIGHT, Wakeup.TRIG_FRONT);
-        for (String name : Definitions.TABLES.get("Wakeup").constants()) {
-            int constant = Boards.constant("Wakeup", name);
-            assertEquals(supported.contains(constant),
-                    DeviceManager.native_is_wakeup_supported(constant), name);
-        }
+        Boards.assertWakeupSupport(Set.of(Wakeup.TRIG_LEFT, Wakeup.TRIG_RIGHT, Wakeup.TRIG_FRONT));
 
         Nodes.set(HWACTL + "trig_left", "0");
         DeviceManager.native_activate_wakeup(Wakeup.TRIG_LEFT);
