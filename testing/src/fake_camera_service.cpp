@@ -115,9 +115,12 @@ class FakeCameraService::Service : public android::ICameraService {
         {
             std::lock_guard<std::mutex> lock(mMutex);
             mQuit = true;
-            // Break the service <-> connection cycles of clients that never disconnected.
-            for (auto& [id, camera] : mCameras)
+            // Break the service <-> connection <-> client cycles of clients that never
+            // disconnected.
+            for (auto& [id, camera] : mCameras) {
+                if (camera.connection != nullptr) camera.connection->mClient.clear();
                 camera.connection.clear();
+            }
         }
         mCond.notify_all();
         mThread.join();

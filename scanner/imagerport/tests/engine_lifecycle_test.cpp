@@ -110,6 +110,8 @@ TEST_F(Lifecycle, RequestedFrameIsCopiedAndSignalledUnderTheContextLock) {
     EXPECT_EQ("752x480", cameras.previewSize(kCameraId));
     EXPECT_THAT(cameras.callbackFlags(kCameraId), ElementsAre(1));
 
+    for (void* b : buffers)
+        memset(b, 0, kWidth * kHeight);
     request(t, 3);
     const std::vector<uint8_t> frame = nv21Frame(kWidth, kHeight, 7);
     ASSERT_TRUE(cameras.sendPreviewFrame(kCameraId, frame));
