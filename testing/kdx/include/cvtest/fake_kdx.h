@@ -1,0 +1,79 @@
+// Stand-in for the scanning library libKDX.so (test code, never staged). It exports the five
+// setters, records what the bridge hands it, answers what a test sets, and drives the handed
+// objects from a worker thread of its own, as the real library drives them from its threads.
+//
+// A test program links libKDX.so directly; the bridge's dlopen("libKDX.so") then finds this
+// copy by its name.
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "kdx_interfaces.h"
+
+#define FAKEKDX_API __attribute__((visibility("default")))
+
+namespace cvtest::kdx {
+
+enum class Setter {
+    Storage,
+    ScanengineI2C,
+    BuffersAllocator,
+    ScanengineUsart,
+    ScanengineSpi,
+};
+
+// One setter call: the interface pointer (for the I2C setter also the camera view) and the
+// trailing integers, e.g. {0, 2} for the first storage area.
+struct SetterCall {
+    Setter setter;
+    void* object;
+    void* second;
+    std::vector<int> args;
+};
+
+// What `setter` answers from now on (1, accepted, until set).
+FAKEKDX_API void setAnswer(Setter setter, int answer);
+// What `setter` answers to its next calls, one each; the last answer then stays.
+FAKEKDX_API void setAnswers(Setter setter, const std::vector<int>& answers);
+// Forgets the calls so far and what the setters were told to answer.
+FAKEKDX_API void reset();
+// Every setter call so far, in order.
+FAKEKDX_API std::vector<SetterCall> calls();
+FAKEKDX_API int callCount(Setter setter);
+
+// The objects handed over last (null before any).
+FAKEKDX_API IKDX_StorageInterface* storage(int area);
+FAKEKDX_API IKDX_USART_ScanengineInterface* usart();
+FAKEKDX_API IKDX_SPI_ScanengineInterface* spi();
+
+// Runs `script` on the library's worker thread and waits until it has run.
+FAKEKDX_API void runOnWorker(const std::function<void()>& script);
+
+// A line client that records every report and the thread it came on.
+class FAKEKDX_API RecordingIoClient : public IKDX_IOClient {
+  public:
+    struct Report {
+        bool high;
+        std::thread::id thread;
+    };
+
+    void StatusChanged(bool high) override;
+
+    // Waits (up to 10 s) until at least `count` reports arrived; then all reports.
+    std::vector<Report> waitFor(size_t count);
+    std::vector<Report> reports();
+
+    // Called on the reporting thread before each report is recorded.
+    std::function<void(bool high)> onReport;
+
+  private:
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    std::vector<Report> mReports; // guarded by mMutex
+};
+
+} // namespace cvtest::kdx
