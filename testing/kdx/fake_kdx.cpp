@@ -134,8 +134,50 @@ IKDX_SPI_ScanengineInterface* spi() {
     return static_cast<IKDX_SPI_ScanengineInterface*>(lastCall(Setter::ScanengineSpi).object);
 }
 
+IKDX_I2CInterface* i2c() {
+    return static_cast<IKDX_I2CInterface*>(lastCall(Setter::ScanengineI2C).object);
+}
+
+IKDX_CameraInterface* camera() {
+    return static_cast<IKDX_CameraInterface*>(lastCall(Setter::ScanengineI2C).second);
+}
+
+IKDX_BuffersAllocator* buffersAllocator() {
+    return static_cast<IKDX_BuffersAllocator*>(lastCall(Setter::BuffersAllocator).object);
+}
+
 void runOnWorker(const std::function<void()>& script) {
     Library::get().run(script);
+}
+
+void RecordingCameraClient::FrameNotify(IKDX_I2CInterface* source) {
+    if (onNotify) onNotify(source);
+    std::lock_guard<std::mutex> lock(mMutex);
+    mNotifications.push_back({source, std::this_thread::get_id()});
+}
+
+std::vector<RecordingCameraClient::Notification> RecordingCameraClient::notifications() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mNotifications;
+}
+
+CameraSetUp setUpCamera(IKDX_CameraNotifyClient* client, KDX_DWORD width, KDX_DWORD height,
+                        int createCalls) {
+    CameraSetUp result;
+    IKDX_CameraInterface* const cameraView = camera();
+    IKDX_BuffersAllocator* const allocator = buffersAllocator();
+    if (cameraView == nullptr || allocator == nullptr) return result;
+    runOnWorker([&] {
+        cameraView->CI_RegisterNotifyClient(client);
+        const CKDX_Camera_InitParams params{height, width};
+        result.initAnswer = cameraView->CI_Init(params);
+        for (int i = 0; i < createCalls; ++i) {
+            void* buffer = nullptr;
+            result.createAnswers.push_back(allocator->CreateBuffer(&buffer));
+            if (buffer != nullptr) result.buffers.push_back(buffer);
+        }
+    });
+    return result;
 }
 
 void RecordingIoClient::StatusChanged(bool high) {

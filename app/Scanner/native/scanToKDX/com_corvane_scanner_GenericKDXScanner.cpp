@@ -9,9 +9,10 @@
 #include <nativehelper/JNIHelp.h>
 
 #include "CKDXFerroxMobileStub.h"
+#include "CKDXLumoraElMobileStub.h"
+#include "CKDXMobileStub.h"
 #include "CKDXStorageFileSystem.h"
 #include "CKDXZirraSpiMobileStub.h"
-#include "camera_engine.h"
 #include "device.h"
 #include "scan_to_kdx_log.h"
 
@@ -36,13 +37,16 @@ Engine engineFor(int readerType) {
     return Engine::None;
 }
 
-// Objects handed to libKDX. The library may keep using earlier storage areas and serial
-// stubs, so they stay alive for the life of the process; an SPI stub lives until it is
-// replaced or deinitLowLevel.
+// Objects handed to libKDX. The library may keep using earlier storage areas, serial and
+// camera stubs, so they stay alive for the life of the process; an SPI stub lives until it is
+// replaced or deinitLowLevel, the current camera stub until the library is unloaded.
 struct Bridge {
     std::vector<std::unique_ptr<CKDXStorageFileSystem>> storageAreas;
     std::vector<std::unique_ptr<CKDXFerroxMobileStub>> serialStubs;
     std::unique_ptr<CKDXZirraSpiMobileStub> spiStub;
+    std::unique_ptr<CKDXMobileStub> cameraStub;
+    // Destroying one would switch off and de-initialise the engine the current stub shares.
+    std::vector<std::unique_ptr<CKDXMobileStub>> earlierCameraStubs;
 };
 
 // Process-wide and never destroyed: libKDX's threads may use the objects until the process
@@ -50,6 +54,38 @@ struct Bridge {
 Bridge& bridge() {
     static Bridge* const sBridge = new Bridge;
     return *sBridge;
+}
+
+bool init_2D_scanEngine(const KdxSetters& kdx, const char* packageName, int readerType) {
+    std::optional<ImagerEngine> engine = ImagerEngine::open();
+    if (!engine) {
+        // Camera reader types the engine access has no table for (13, 14, 16, 17).
+        KDX_LOGE("libimagerport2, returns NULL object!");
+        return false;
+    }
+    Bridge& state = bridge();
+    if (state.cameraStub) state.earlierCameraStubs.push_back(std::move(state.cameraStub));
+    if (readerType == kReaderLumoraEl16 || readerType == kReaderLumoraEl17) {
+        state.cameraStub = std::make_unique<CKDXLumoraElMobileStub>(std::move(*engine), readerType);
+    } else {
+        state.cameraStub = std::make_unique<CKDXMobileStub>(std::move(*engine));
+    }
+    CKDXMobileStub* const stub = state.cameraStub.get();
+    stub->SetPackageName(packageName);
+
+    const int i2c = kdx.setI2C(stub, stub, 2);
+    KDX_LOGD("I2C&QCI set: %d", i2c);
+    if (i2c != 1) {
+        KDX_LOGE("KDX_SetScanengineI2CInterface failed!");
+        return false;
+    }
+    const int allocator = kdx.setBuffersAllocator(stub, 1);
+    KDX_LOGD("Buffer allocator set: %d", allocator);
+    if (allocator != 1) {
+        KDX_LOGE("KDX_SetBuffersAllocatorInterface failed!");
+        return false;
+    }
+    return true;
 }
 
 bool init_2D_zirraSpiEngine(const KdxSetters& kdx) {
@@ -158,19 +194,25 @@ bool deinitLowLevel() {
 }
 
 int scanEnable() {
-    if (!hasCameraStub()) {
+    CKDXMobileStub* const stub = bridge().cameraStub.get();
+    if (stub == nullptr) {
         KDX_LOGE("Cannot scanEnable on a NULL object");
         return -1;
     }
-    return cameraSetEnable(1);
+    return stub->scanEnable();
 }
 
 int scanDisable() {
-    if (!hasCameraStub()) {
+    CKDXMobileStub* const stub = bridge().cameraStub.get();
+    if (stub == nullptr) {
         KDX_LOGE("Cannot scanDisable on a NULL object");
         return -1;
     }
-    return cameraSetEnable(0);
+    return stub->scanDisable();
+}
+
+void destroyCameraStub() {
+    bridge().cameraStub.reset();
 }
 
 } // namespace scantokdx

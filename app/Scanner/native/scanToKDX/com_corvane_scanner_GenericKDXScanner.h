@@ -27,6 +27,8 @@ namespace scantokdx {
 // Reader types (factory data) with an engine of their own.
 constexpr int kReaderFerrox = 8;
 constexpr int kReaderZirra = 15;
+constexpr int kReaderLumoraEl16 = 16;
+constexpr int kReaderLumoraEl17 = 17;
 
 // The setters of libKDX.
 struct KdxSetters {
@@ -53,5 +55,8 @@ bool deinitLowLevel();
 // The camera stub's set_enable(1) / set_enable(0): 1 or 0; -1 without a camera stub.
 int scanEnable();
 int scanDisable();
+
+// Destroys the current camera stub, if any: its engine is switched off and de-initialised.
+void destroyCameraStub();
 
 } // namespace scantokdx

@@ -49,6 +49,10 @@ FAKEKDX_API int callCount(Setter setter);
 FAKEKDX_API IKDX_StorageInterface* storage(int area);
 FAKEKDX_API IKDX_USART_ScanengineInterface* usart();
 FAKEKDX_API IKDX_SPI_ScanengineInterface* spi();
+// The camera stub's three views (null before any).
+FAKEKDX_API IKDX_I2CInterface* i2c();
+FAKEKDX_API IKDX_CameraInterface* camera();
+FAKEKDX_API IKDX_BuffersAllocator* buffersAllocator();
 
 // Runs `script` on the library's worker thread and waits until it has run.
 FAKEKDX_API void runOnWorker(const std::function<void()>& script);
@@ -75,5 +79,37 @@ class FAKEKDX_API RecordingIoClient : public IKDX_IOClient {
     std::condition_variable mChanged;
     std::vector<Report> mReports; // guarded by mMutex
 };
+
+// A camera client that records every frame notification and the thread it came on.
+class FAKEKDX_API RecordingCameraClient : public IKDX_CameraNotifyClient {
+  public:
+    struct Notification {
+        IKDX_I2CInterface* source;
+        std::thread::id thread;
+    };
+
+    void FrameNotify(IKDX_I2CInterface* source) override;
+    std::vector<Notification> notifications();
+
+    // Called on the notifying thread before each notification is recorded.
+    std::function<void(IKDX_I2CInterface* source)> onNotify;
+
+  private:
+    std::mutex mMutex;
+    std::vector<Notification> mNotifications; // guarded by mMutex
+};
+
+// What the camera script met.
+struct CameraSetUp {
+    int initAnswer = 0;
+    std::vector<int> createAnswers; // one per CreateBuffer call, in order
+    std::vector<void*> buffers;     // the buffers created, in order
+};
+
+// The library's camera script over the views handed over last, on the worker thread:
+// CI_RegisterNotifyClient(client), CI_Init(height, width), then `createCalls` CreateBuffer
+// calls. Nothing runs (initAnswer 0) before the camera views were handed over.
+FAKEKDX_API CameraSetUp setUpCamera(IKDX_CameraNotifyClient* client, KDX_DWORD width,
+                                    KDX_DWORD height, int createCalls);
 
 } // namespace cvtest::kdx

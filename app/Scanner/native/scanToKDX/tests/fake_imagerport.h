@@ -1,0 +1,63 @@
+// A stand-in libimagerport2.so for the camera stub's tests (test code, never staged): its
+// getscanengine answers a table that records every call and answers what a test sets.
+//
+// The recording engine is a library of its own that the tests link (this header); the stand-in
+// libimagerport2.so is a shim over it with getscanengine only. The staged engine access lies in
+// the tests' run path too, so a test loads the shim by its path first (loadStandIn); the stub's
+// dlopen("libimagerport2.so") then finds that copy by its name.
+#pragma once
+
+#include <stdint.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scan_engine_device.h"
+
+#define FAKEIMAGER_API __attribute__((visibility("default")))
+
+namespace fakeimager {
+
+// One call of getscanengine or a table operation.
+struct Call {
+    std::string op;                  // "getscanengine", "init", "memory_map", ...
+    std::vector<long> args;          // integer arguments (init: width, height)
+    std::optional<std::string> name; // init: the client name, none for NULL
+    std::vector<uint8_t> bytes;      // write_command: the bytes sent
+
+    bool operator==(const Call& o) const {
+        return op == o.op && args == o.args && name == o.name && bytes == o.bytes;
+    }
+};
+
+constexpr int kPoolSize = 6;
+
+// Forgets the calls; every operation answers 1 again, getscanengine offers the table, the pool
+// is rewound and no callback is registered.
+FAKEIMAGER_API void reset();
+// What the operation (by its slot name) answers from now on; memory_map answering 0 hands out
+// nothing.
+FAKEIMAGER_API void setAnswer(const std::string& op, int answer);
+// Whether getscanengine answers a table.
+FAKEIMAGER_API void offerTable(bool offered);
+// Bytes that read_command copies into the caller's buffer (cut or filled with 0xFF).
+FAKEIMAGER_API void setReadReply(std::vector<uint8_t> reply);
+// memory_map hands out the pool from index 0 again (as after init or set_enable(1)).
+FAKEIMAGER_API void rewindPool();
+// The buffer memory_map hands out at each index (identity until set), as a re-init that
+// allocated the buffers again could place them.
+FAKEIMAGER_API void setPoolOrder(std::vector<int> order);
+
+FAKEIMAGER_API std::vector<Call> calls();
+// The operation names of the calls, in order.
+FAKEIMAGER_API std::vector<std::string> ops();
+// Buffer `n` of the pool's memory.
+FAKEIMAGER_API void* poolBuffer(int n);
+// Calls the registered frame callback as a delivered frame would; false without one.
+FAKEIMAGER_API bool deliverFrame();
+
+// getscanengine of the stand-in: the recorded table, or none when not offered.
+FAKEIMAGER_API scan_engine_device* getScanEngine(int version);
+
+} // namespace fakeimager
