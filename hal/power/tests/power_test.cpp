@@ -164,6 +164,16 @@ TEST_F(PowerModule, SystemBoostLevels) {
     EXPECT_TRUE(mLog.lines().empty());
 }
 
+TEST_F(PowerModule, OtherHintsAreIgnoredOnceInitialised) {
+    init(kFourFrequencies);
+    takeAll();
+    mLog.clear();
+    for (int h : {0, 1, 3, 5, 6, 0x14})
+        hint(static_cast<power_hint_t>(h), "2");
+    EXPECT_TRUE(takeAll().empty());
+    EXPECT_TRUE(mLog.lines().empty());
+}
+
 TEST_F(PowerModule, NullBoostIsWarnedAndTheBoostNodeStaysOpen) {
     init(kFourFrequencies);
     takeAll();
