@@ -95,14 +95,16 @@ void FusionFilter::run(int64_t dtNs, const float in[9]) {
         mHasAttitude = true;
     } else {
         if (mConfig.learnBias) learnBias(accel, accelValid, gyro, mag);
-        Vec3 rate = gyro - mBias;
+        const double dt = dtNs > 0 ? dtNs * 1e-9 : mConfig.nominalDtS;
+        Vec3 turn = (gyro - mBias) * dt;
         if (mConfig.tiltCorrection && accelValid &&
             std::fabs(accelNorm - kStandardGravity) <= mConfig.accelBand) {
             const Vec3 estimatedUp = mAttitude.conjugate().rotate(Vec3{0, 0, 1});
-            rate = rate + up.cross(estimatedUp) * mConfig.tiltGain;
+            // The pull towards the accelerometer turns by at most the sine of the error, so a
+            // long step or a high gain never carries the estimate past it.
+            turn = turn + up.cross(estimatedUp) * std::min(mConfig.tiltGain * dt, 1.0);
         }
-        const double dt = dtNs > 0 ? dtNs * 1e-9 : mConfig.nominalDtS;
-        mAttitude = (mAttitude * Quat::fromRotationVector(rate * dt)).normalized();
+        mAttitude = (mAttitude * Quat::fromRotationVector(turn)).normalized();
     }
     mAccel = accel;
     for (int o = 0; o < 2; ++o)

@@ -245,6 +245,28 @@ TEST_F(FusionApiTest, TiltConvergesTowardsTheAccelerometer) {
     expectNear(g, tilted, 1e-2f, "after 5 s");
 }
 
+TEST_F(FusionApiTest, TiltCorrectionNeverOvershootsOnLongSteps) {
+    // The fastest mode's gain (4/s) over steps of 0.25 s and 1 s.
+    for (const int64_t dt : {250'000'000LL, 1'000'000'000LL}) {
+        iNemoEngine_API_Params params = moduleParams();
+        params.mode = 3;
+        ASSERT_EQ(0, iNemoEngine_API_Initialization(&params, &kModuleKnobs));
+        iNemoEngine_API_enable_9X(1);
+        step({0, 0, kG}, {});
+        const V3 tilted = tiltedAbout_X(0.6);
+        float g[3];
+        double lastError = 1e9;
+        for (int i = 0; i < 20; ++i) {
+            step(tilted, {}, dt);
+            ASSERT_EQ(0, iNemoEngine_API_Get_Gravity(g));
+            const double error = std::hypot(g[1] - tilted.y, g[2] - tilted.z);
+            EXPECT_LE(error, lastError + 1e-4) << "dt " << dt << ", step " << i;
+            lastError = error;
+        }
+        expectNear(g, tilted, 1e-3f, "converged");
+    }
+}
+
 TEST_F(FusionApiTest, LearnsAStillGyroscopeOffsetAndSavesIt) {
     const std::string file = root.path("/data/custom_gbias.dat");
     iNemoEngine_API_Params params = moduleParams();
