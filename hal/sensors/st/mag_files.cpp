@@ -1,5 +1,6 @@
 #include "mag_files.h"
 
+#include <cctype>
 #include <cstdlib>
 
 #include "le_bytes.h"
@@ -32,6 +33,9 @@ Matrix3 parseSoftIronMatrix(const std::string& text) {
     Matrix3 matrix;
     const char* p = text.c_str();
     for (int i = 0; i < 9; ++i) {
+        while (std::isspace(static_cast<unsigned char>(*p)))
+            ++p;
+        if (*p == '\0') break; // the text ends: the entries not reached stay the identity's
         char* end;
         const double v = std::strtod(p, &end);
         if (end == p || !std::isfinite(v)) return Matrix3{};

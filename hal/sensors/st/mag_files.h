@@ -1,7 +1,8 @@
 // Files of the magnetometer calibration.
 //
 // STMagCalibration_SIMatrix.dat: text, three lines of three numbers, the rows of the soft-iron
-// matrix (X row first).
+// matrix (X row first). Reading stops at the end of the text; what it did not reach keeps the
+// identity's values.
 //
 // STMagCalibration.dat: 188 bytes, little-endian:
 //   0  char[4]  magic "STMC"
@@ -24,8 +25,8 @@ namespace stsensors {
 
 constexpr size_t kMagStateFileSize = 188;
 
-// The matrix in `text`; the identity when the text does not hold nine numbers or the matrix is
-// not finite or singular.
+// The matrix in `text`, row by row up to the end of the text; the identity when the text holds
+// anything but numbers or the matrix is not finite or singular.
 Matrix3 parseSoftIronMatrix(const std::string& text);
 
 std::array<uint8_t, kMagStateFileSize> encodeMagState(const MagState& state);

@@ -91,10 +91,28 @@ TEST(SoftIronMatrix, ParsesThreeRows) {
     EXPECT_EQ(v.z, 0.5);
 }
 
+TEST(SoftIronMatrix, ReadingStopsAtTheEndOfTheText) {
+    const struct {
+        const char* text;
+        Matrix3 want;
+    } cases[] = {
+            {"2 0 0.5\n0 3 0\n", {{{2, 0, 0.5}, {0, 3, 0}, {0, 0, 1}}}},
+            {"2 0 0\n0 3", {{{2, 0, 0}, {0, 3, 0}, {0, 0, 1}}}},
+            {"2 0 0.5\n", {{{2, 0, 0.5}, {0, 1, 0}, {0, 0, 1}}}},
+            {"\n  \n", {}},
+    };
+    for (const auto& c : cases) {
+        const Matrix3 m = parseSoftIronMatrix(c.text);
+        for (int r = 0; r < 3; ++r) {
+            for (int col = 0; col < 3; ++col)
+                EXPECT_EQ(m.m[r][col], c.want.m[r][col]) << '"' << c.text << '"';
+        }
+    }
+}
+
 TEST(SoftIronMatrix, UnusableTextGivesIdentity) {
     const char* cases[] = {
             "",                        // missing file
-            "1 0 0\n0 1 0\n",          // two rows
             "2 0 0\n0 2 0\n0 0 x\n",   // not a number
             "2 0 0\n0 nan 0\n0 0 2\n", // not finite
             "2 0 0\n0 inf 0\n0 0 2\n", // not finite

@@ -125,7 +125,8 @@ TEST_F(MagCalApiTest, SoftIronMatrixIsApplied) {
 }
 
 TEST_F(MagCalApiTest, UnusableMatrixFilesGiveIdentity) {
-    const char* cases[] = {"1 2 3\n2 4 6\n0 0 1\n", "2 0 0\n0 nan 0\n0 0 2\n", "2 0 0\n"};
+    const char* cases[] = {"1 2 3\n2 4 6\n0 0 1\n", "2 0 0\n0 nan 0\n0 0 2\n",
+                           "2 0 0\n0 2 0\n0 0 two\n"};
     for (const char* text : cases) {
         root.write(kMatrixFile, text);
         ASSERT_EQ(0, ST_MagCalibration_API_Init(40));
