@@ -33,7 +33,8 @@ TEST_P(CrcVectors, ComputesTheCheckValueOfItsType) {
     memset(out, 0xA5, sizeof(out));
     ASSERT_EQ(crc.CalcCRC(c.input.data(), c.input.size(), out), c.result);
     if (c.result != 1) {
-        EXPECT_EQ(out[0] & out[1] & out[2] & out[3], 0xA5) << "nothing is written on failure";
+        const uint8_t untouched[4] = {0xA5, 0xA5, 0xA5, 0xA5};
+        EXPECT_EQ(memcmp(out, untouched, sizeof(out)), 0) << "nothing is written on failure";
         return;
     }
     if (c.type == 2) {
