@@ -88,9 +88,10 @@ class ScannerEnginesTest {
         assertArrayEquals(new String[0], KdxStandIn.calls());
     }
 
-    @Test
-    void scanSwitchesNeedACameraStub() {
-        ScannerUnit.prepare(8);
+    @ParameterizedTest
+    @ValueSource(ints = {8, 15})
+    void scanSwitchesNeedACameraStub(int readerType) {
+        ScannerUnit.prepare(readerType);
         assertTrue(scanner.connectToKDX("com.corvane.scan"));
         KDXCmdThread commands = new KDXCmdThread();
         assertEquals(-1, commands.scanEnable());

@@ -1,6 +1,9 @@
 package com.corvane.scanner;
 
 import com.corvane.testing.DeviceRoot;
+import com.corvane.testing.FakeCameraService;
+import com.corvane.testing.FakeI2cEngine;
+import com.corvane.testing.HwModules;
 import com.corvane.testing.NativeLog;
 
 import java.io.IOException;
@@ -34,6 +37,34 @@ final class ScannerUnit {
         setReaderType(readerType);
         KdxStandIn.reset();
         NativeLog.start();
+    }
+
+    /** The imager's camera (id 1, "scanner.v4l.id" unset). */
+    static final int CAMERA = 1;
+    /** The boost node of the staged power module: the hint-4 levels, one byte each. */
+    static final String BOOST = "/sys/devices/system/cpu/cpufreq/interactive/boost";
+
+    /**
+     * A camera imager unit: as {@link #prepare}, plus the staged power module with its CPU nodes,
+     * the engine's command channel on the test I2C engine, and camera 1 offering sizes.
+     */
+    static void prepareImager(int readerType, String sizes) {
+        DeviceRoot.setProperty("ro.product.board", "vega");
+        HwModules.linkStaged();
+        DeviceRoot.write("/sys/devices/system/cpu/cpu0/cpufreq/scaling_available_frequencies",
+                "300000 600000 800000 1008000\n");
+        for (String node : new String[] {"timer_rate", "min_sample_time", "hispeed_freq",
+                     "go_hispeed_load", "above_hispeed_delay", "boost"}) {
+            DeviceRoot.write("/sys/devices/system/cpu/cpufreq/interactive/" + node, "");
+        }
+        for (String node : new String[] {"disallow_smp_idle", "keep_core_on", "keep_mpu_on",
+                     "skip_off"}) {
+            DeviceRoot.write("/sys/module/cpuidle44xx/parameters/" + node, "");
+        }
+        FakeI2cEngine.install("/dev/zevo_vaz");
+        FakeI2cEngine.clearMessages();
+        FakeCameraService.addCamera(CAMERA, sizes);
+        prepare(readerType);
     }
 
     static void setReaderType(int type) {

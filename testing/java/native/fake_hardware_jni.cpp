@@ -1,0 +1,167 @@
+// Natives of com.corvane.testing.FakeCameraService, FakeI2cEngine and HwModules: the shared
+// fake camera service, fake I2C engine and module placement, for tests in a JVM (test code,
+// never staged). Bound by their exported names, so a jar may hold any of the classes.
+#include <jni.h>
+#include <stdio.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "cvtest/device_root.h"
+#include "cvtest/fake_camera_service.h"
+#include "cvtest/fake_i2c_engine.h"
+#include "cvtest/hw_modules.h"
+
+namespace {
+
+// Installed on first use, kept for the JVM's life (frames may still be on their way at exit).
+cvtest::FakeCameraService& cameras() {
+    static cvtest::FakeCameraService* const sService = new cvtest::FakeCameraService;
+    return *sService;
+}
+
+std::mutex gI2cMutex;
+std::shared_ptr<cvtest::FakeI2cEngine> gI2c; // guarded by gI2cMutex, kept for the JVM's life
+
+std::shared_ptr<cvtest::FakeI2cEngine> i2c() {
+    std::lock_guard<std::mutex> lock(gI2cMutex);
+    return gI2c;
+}
+
+std::string text(JNIEnv* env, jstring string) {
+    if (string == nullptr) return {};
+    const char* chars = env->GetStringUTFChars(string, nullptr);
+    std::string copy = chars ? chars : "";
+    if (chars) env->ReleaseStringUTFChars(string, chars);
+    return copy;
+}
+
+jobjectArray stringArray(JNIEnv* env, const std::vector<std::string>& lines) {
+    jclass stringClass = env->FindClass("java/lang/String");
+    jobjectArray result =
+            env->NewObjectArray(static_cast<jsize>(lines.size()), stringClass, nullptr);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        jstring element = env->NewStringUTF(lines[i].c_str());
+        env->SetObjectArrayElement(result, static_cast<jsize>(i), element);
+        env->DeleteLocalRef(element);
+    }
+    env->DeleteLocalRef(stringClass);
+    return result;
+}
+
+std::vector<uint8_t> bytes(JNIEnv* env, jbyteArray array) {
+    std::vector<uint8_t> copy(static_cast<size_t>(env->GetArrayLength(array)));
+    env->GetByteArrayRegion(array, 0, static_cast<jsize>(copy.size()),
+                            reinterpret_cast<jbyte*>(copy.data()));
+    return copy;
+}
+
+} // namespace
+
+extern "C" {
+
+JNIEXPORT void JNICALL Java_com_corvane_testing_FakeCameraService_addCamera(JNIEnv* env, jclass,
+                                                                            jint id,
+                                                                            jstring sizes) {
+    cameras().addCamera(id, sizes ? text(env, sizes).c_str() : nullptr);
+}
+
+JNIEXPORT jobjectArray JNICALL Java_com_corvane_testing_FakeCameraService_connects(JNIEnv* env,
+                                                                                   jclass) {
+    std::vector<std::string> lines;
+    for (const cvtest::FakeCameraService::Connect& c : cameras().connects()) {
+        lines.push_back(std::to_string(c.cameraId) + " " + c.clientName + " " +
+                        std::to_string(c.uid) + " " + (c.accepted ? "true" : "false"));
+    }
+    return stringArray(env, lines);
+}
+
+JNIEXPORT jboolean JNICALL Java_com_corvane_testing_FakeCameraService_connected(JNIEnv*, jclass,
+                                                                                jint id) {
+    return cameras().connected(id);
+}
+
+JNIEXPORT jboolean JNICALL Java_com_corvane_testing_FakeCameraService_previewRunning(JNIEnv*,
+                                                                                     jclass,
+                                                                                     jint id) {
+    return cameras().previewRunning(id);
+}
+
+JNIEXPORT jint JNICALL Java_com_corvane_testing_FakeCameraService_startPreviewCalls(JNIEnv*, jclass,
+                                                                                    jint id) {
+    return cameras().startPreviewCalls(id);
+}
+
+JNIEXPORT jint JNICALL Java_com_corvane_testing_FakeCameraService_stopPreviewCalls(JNIEnv*, jclass,
+                                                                                   jint id) {
+    return cameras().stopPreviewCalls(id);
+}
+
+JNIEXPORT jint JNICALL Java_com_corvane_testing_FakeCameraService_disconnects(JNIEnv*, jclass,
+                                                                              jint id) {
+    return cameras().disconnects(id);
+}
+
+JNIEXPORT jintArray JNICALL Java_com_corvane_testing_FakeCameraService_callbackFlags(JNIEnv* env,
+                                                                                     jclass,
+                                                                                     jint id) {
+    const std::vector<int> flags = cameras().callbackFlags(id);
+    jintArray result = env->NewIntArray(static_cast<jsize>(flags.size()));
+    std::vector<jint> values(flags.begin(), flags.end());
+    env->SetIntArrayRegion(result, 0, static_cast<jsize>(values.size()), values.data());
+    return result;
+}
+
+JNIEXPORT jstring JNICALL Java_com_corvane_testing_FakeCameraService_previewSize(JNIEnv* env,
+                                                                                 jclass, jint id) {
+    return env->NewStringUTF(cameras().previewSize(id).c_str());
+}
+
+JNIEXPORT jboolean JNICALL Java_com_corvane_testing_FakeCameraService_sendPreviewFrame(
+        JNIEnv*, jclass, jint id, jint width, jint height, jint seed) {
+    if (width <= 0 || height <= 0) return JNI_FALSE;
+    return cameras().sendPreviewFrame(id,
+                                      cvtest::nv21Frame(width, height, static_cast<uint8_t>(seed)));
+}
+
+JNIEXPORT void JNICALL Java_com_corvane_testing_FakeI2cEngine_install(JNIEnv* env, jclass,
+                                                                      jstring devicePath) {
+    std::lock_guard<std::mutex> lock(gI2cMutex);
+    if (gI2c == nullptr) gI2c = cvtest::FakeI2cEngine::install(text(env, devicePath).c_str());
+}
+
+JNIEXPORT void JNICALL Java_com_corvane_testing_FakeI2cEngine_queueReply(JNIEnv* env, jclass,
+                                                                         jbyteArray reply) {
+    if (auto engine = i2c()) engine->queueReply(bytes(env, reply));
+}
+
+JNIEXPORT jobjectArray JNICALL Java_com_corvane_testing_FakeI2cEngine_messages(JNIEnv* env,
+                                                                               jclass) {
+    std::vector<std::string> lines;
+    if (auto engine = i2c()) {
+        for (const cvtest::I2cMessage& m : engine->messages()) {
+            char head[32];
+            snprintf(head, sizeof(head), "%s %02x:", m.isRead() ? "read" : "write", m.addr);
+            std::string line = head;
+            for (uint8_t b : m.bytes) {
+                char hex[4];
+                snprintf(hex, sizeof(hex), " %02x", b);
+                line += hex;
+            }
+            lines.push_back(line);
+        }
+    }
+    return stringArray(env, lines);
+}
+
+JNIEXPORT void JNICALL Java_com_corvane_testing_FakeI2cEngine_clearMessages(JNIEnv*, jclass) {
+    if (auto engine = i2c()) engine->clearMessages();
+}
+
+JNIEXPORT void JNICALL Java_com_corvane_testing_HwModules_linkStaged(JNIEnv*, jclass) {
+    cvtest::linkStagedModules(cvtest::DeviceRoot());
+}
+
+} // extern "C"
