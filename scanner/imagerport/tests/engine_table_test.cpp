@@ -19,6 +19,11 @@ TEST_F(Table, UnsupportedVersionsGiveNoTable) {
     EXPECT_TRUE(log.contains(ANDROID_LOG_FATAL, kHal, "Version number not supported"));
     EXPECT_TRUE(
             log.contains(ANDROID_LOG_INFO, kHal, " ## scan_engine_device* getscanengine(int) ## "));
+
+    // None of the refused calls left a table behind: the next one builds its own.
+    scan_engine_device* t = getscanengine(3);
+    ASSERT_NE(nullptr, t);
+    EXPECT_EQ(3, t->version);
 }
 
 TEST_F(Table, LaterCallsShareTheTableOfTheFirst) {
