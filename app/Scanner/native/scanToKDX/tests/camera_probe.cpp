@@ -4,6 +4,9 @@
 #include "CKDXMobileStub.h"
 
 int main() {
-    printf(scantokdx::ImagerEngine::open() ? "table found\n" : "no table\n");
+    // Kept open until the process ends, as the stub keeps it.
+    static auto* const sEngine =
+            new std::optional<scantokdx::ImagerEngine>(scantokdx::ImagerEngine::open());
+    printf(sEngine->has_value() ? "table found\n" : "no table\n");
     return 0;
 }
