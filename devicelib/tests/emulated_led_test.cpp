@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <climits>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -146,8 +147,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 class TimedBlink : public EmulatedLed, public testing::WithParamInterface<Light> {};
 
-// Count 3, 60 ms on, 60 ms off: three on-phases ending off; at 360 ms the time-out thread
-// switches the light off again and collects the finished thread.
+// Count 3, 60 ms on, 400 ms off: three on-phases ending off at 980 ms; at 1380 ms the time-out
+// thread switches the light off again and collects the finished thread.
+// Each phase starts when the previous one has ended, so phases drift later on a busy machine,
+// while the deadline does not: the long off-phase keeps the last on-phase clear of it. A line
+// is stamped when the recorder reads it, never before it was written, so each line is checked
+// against the time of the request rather than against the line before it.
 TEST_P(TimedBlink, CountPhasesThenTimeOut) {
     const Light& light = GetParam();
     const Instance& led = *light.instance;
@@ -155,7 +160,7 @@ TEST_P(TimedBlink, CountPhasesThenTimeOut) {
     const std::string on = light.on;
 
     const Clock::time_point start = Clock::now();
-    ASSERT_EQ(0, led.blink(light.id, 3, 60, 60, 1));
+    ASSERT_EQ(0, led.blink(light.id, 3, 60, 400, 1));
     ASSERT_TRUE(node->waitForLines(7, kPatience)) << testing::PrintToString(node->texts());
     const std::vector<cvtest::FifoRecorder::Line> lines = node->lines();
     std::vector<std::string> texts;
@@ -163,9 +168,9 @@ TEST_P(TimedBlink, CountPhasesThenTimeOut) {
         texts.push_back(line.text);
     EXPECT_THAT(texts, ElementsAre(on, "0", on, "0", on, "0", "0"));
 
-    for (size_t i = 1; i < 6; ++i)
-        EXPECT_GE(lines[i].at - lines[i - 1].at, 60ms - kSlack) << "phase " << i;
-    EXPECT_GE(lines[6].at - start, 360ms - kSlack);
+    const std::chrono::milliseconds earliest[] = {0ms, 60ms, 460ms, 520ms, 920ms, 980ms, 1380ms};
+    for (size_t i = 1; i < std::size(earliest); ++i)
+        EXPECT_GE(lines[i].at - start, earliest[i] - kSlack) << "line " << i;
 
     const std::string id = std::to_string(light.id);
     EXPECT_EQ(3, engineLog().count(std::string(led.blinkName) + " for led " + id +
@@ -271,12 +276,13 @@ TEST_F(EmulatedLed, SetOffDuringTimedBlinkThenTimeOutSwitchesOffAgain) {
     EXPECT_GE(lines.back().at - start, 400ms - kSlack);
 }
 
-// lyra: the time-out thread serves the earliest deadline first, whatever the LED order.
+// lyra: the time-out thread serves the earliest deadline first, whatever the LED order. Each
+// blink ends 400 ms before its deadline, clear of drift on a busy machine.
 TEST_F(EmulatedLed, LyraTimeOutsFireInDeadlineOrder) {
     const auto red = record(kLyraRed);
     const auto green = record(kLyraGreen);
-    ASSERT_EQ(0, native_emulated_blink_led_lyra(3, 2, 40, 40, 1)); // 160 ms
-    ASSERT_EQ(0, native_emulated_blink_led_lyra(0, 1, 40, 40, 1)); // 80 ms
+    ASSERT_EQ(0, native_emulated_blink_led_lyra(3, 2, 40, 400, 1)); // 880 ms
+    ASSERT_EQ(0, native_emulated_blink_led_lyra(0, 1, 40, 400, 1)); // 440 ms
     ASSERT_TRUE(red->waitForLines(5, kPatience));
     ASSERT_TRUE(green->waitForLines(3, kPatience));
     EXPECT_THAT(red->texts(), ElementsAre("255", "0", "255", "0", "0"));
@@ -396,8 +402,13 @@ TEST_F(EmulatedLed, ConcurrentRequestsEndWithoutDeadlock) {
         caller.join();
     EXPECT_EQ(0, unexpected.load());
 
-    for (int id : {0, 1, 2, 3})
+    // An endless blink clears the LED's pending deadline, so that no time-out rewrites a node
+    // while it is read; the set then stops the blink and switches the light off.
+    for (int id : {0, 1, 2, 3}) {
+        EXPECT_EQ(0, native_emulated_blink_led_lyra(id, -1, 20, 20, 1));
         EXPECT_EQ(0, native_emulated_set_led_lyra(id, 0));
+    }
+    EXPECT_EQ(0, native_emulated_blink_led(0, -1, 20, 20, 1));
     EXPECT_EQ(0, native_emulated_set_led(0, 0));
     for (const char* node : {kGlowMark, kLyraGreen, kLyraGlow, kLyraRed})
         EXPECT_EQ("0\n", root.read(node)) << node;
