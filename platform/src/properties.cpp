@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,17 +64,21 @@ CV_EXPORT int property_set(const char* key, const char* value) {
     if (!validKey(key) || strlen(value) >= PROPERTY_VALUE_MAX) return -1;
     const std::string dir = cv::devicePath(kStoreDir);
     if (makeDirs(dir) != 0) return -1;
-    // Written whole and renamed into place, so a reader never sees half a value.
+    // Written whole into a temporary file of this call's own and renamed into place, so a
+    // reader never sees half a value, also while other threads or processes set it.
     const std::string file = dir + "/" + key;
-    const std::string tmp = dir + "/." + key;
-    android::base::unique_fd fd(
-            open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
+    std::string tmp = dir + "/." + key + ".XXXXXX";
+    android::base::unique_fd fd(mkostemp(tmp.data(), O_CLOEXEC));
     if (!fd.ok()) return -1;
     const size_t len = strlen(value);
-    if (write(fd.get(), value, len) != static_cast<ssize_t>(len)) {
+    if (fchmod(fd.get(), 0644) != 0 || write(fd.get(), value, len) != static_cast<ssize_t>(len)) {
         unlink(tmp.c_str());
         return -1;
     }
     fd.reset();
-    return rename(tmp.c_str(), file.c_str()) == 0 ? 0 : -1;
+    if (rename(tmp.c_str(), file.c_str()) != 0) {
+        unlink(tmp.c_str());
+        return -1;
+    }
+    return 0;
 }

@@ -1,4 +1,9 @@
+#include <string.h>
+
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -44,4 +49,32 @@ TEST(Properties, NamesStayInsideTheStore) {
     EXPECT_EQ(-1, property_set(".hidden", "1"));
     EXPECT_EQ(-1, property_set("", "1"));
     EXPECT_FALSE(root.exists("/data/escape"));
+}
+
+TEST(Properties, ConcurrentSettersNeverShowATornOrMissingValue) {
+    const std::string longValue(40, 'a');
+    ASSERT_EQ(0, property_set("cv.race", "b"));
+    std::atomic<bool> done{false};
+    std::atomic<int> failedSets{0};
+    auto setter = [&](const char* value) {
+        for (int i = 0; i < 2000; ++i) {
+            if (property_set("cv.race", value) != 0) ++failedSets;
+        }
+    };
+    std::vector<std::string> seen;
+    std::thread reader([&] {
+        char value[PROPERTY_VALUE_MAX];
+        while (!done) {
+            property_get("cv.race", value, "none");
+            if (value != longValue && strcmp(value, "b") != 0) seen.push_back(value);
+        }
+    });
+    std::thread first(setter, longValue.c_str());
+    std::thread second(setter, "b");
+    first.join();
+    second.join();
+    done = true;
+    reader.join();
+    EXPECT_EQ(0, failedSets.load());
+    EXPECT_TRUE(seen.empty()) << seen.size() << " bad reads, first \"" << seen.front() << '"';
 }
