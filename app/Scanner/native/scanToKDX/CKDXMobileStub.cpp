@@ -129,8 +129,7 @@ KDX_INT CKDXMobileStub::CreateBuffer(void** buffer) {
     }
     *buffer = pointer;
     // After a re-init or set_enable(1) the engine hands out its buffers again.
-    auto known = std::find_if(mBuffers.begin(), mBuffers.end(),
-                              [pointer](const Buffer& b) { return b.pointer == pointer; });
+    auto known = findBufferLocked(pointer);
     if (known != mBuffers.end()) {
         known->index = index;
     } else {
@@ -139,11 +138,16 @@ KDX_INT CKDXMobileStub::CreateBuffer(void** buffer) {
     return 1;
 }
 
+std::vector<CKDXMobileStub::Buffer>::iterator CKDXMobileStub::findBufferLocked(
+        const void* pointer) {
+    return std::find_if(mBuffers.begin(), mBuffers.end(),
+                        [pointer](const Buffer& b) { return b.pointer == pointer; });
+}
+
 KDX_INT CKDXMobileStub::DestroyBuffer(KDX_BufferPointer buffer) {
     KDX_TRACE(kTag);
     std::lock_guard<std::mutex> lock(mBuffersMutex);
-    auto known = std::find_if(mBuffers.begin(), mBuffers.end(),
-                              [buffer](const Buffer& b) { return b.pointer == buffer; });
+    auto known = findBufferLocked(buffer);
     if (known == mBuffers.end()) return -1;
     mBuffers.erase(known);
     return 1;
@@ -196,8 +200,7 @@ void CKDXMobileStub::CI_RegisterNotifyClient(IKDX_CameraNotifyClient* client) {
 void CKDXMobileStub::CI_AcquireFrame(KDX_BufferPointer buffer) {
     KDX_TRACE(kTag);
     std::lock_guard<std::mutex> lock(mBuffersMutex);
-    auto known = std::find_if(mBuffers.begin(), mBuffers.end(),
-                              [buffer](const Buffer& b) { return b.pointer == buffer; });
+    auto known = findBufferLocked(buffer);
     if (known == mBuffers.end()) return;
     KDX_LOGD("Acquiring on %d\n", known->index);
     device()->acquire_frame(known->index);

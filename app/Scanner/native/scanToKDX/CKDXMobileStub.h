@@ -88,6 +88,9 @@ class CKDXMobileStub : public IKDX_I2CInterface,
         int32_t index; // in the engine's pool
     };
 
+    // The first entry of the buffer at `pointer`, or the end.
+    std::vector<Buffer>::iterator findBufferLocked(const void* pointer);
+
     // set in ctor, never change
     const scantokdx::ImagerEngine mEngine;
 

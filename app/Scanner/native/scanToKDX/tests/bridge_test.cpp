@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge_test_support.h"
+#include "bridge_unit.h"
 #include "com_corvane_scanner_GenericKDXScanner.h"
 #include "cv/fake_device.h"
 #include "cvtest/child.h"
@@ -22,17 +23,13 @@ namespace {
 namespace kdx = cvtest::kdx;
 using kdx::Setter;
 
-constexpr char kFile[] = "com_corvane_scanner_GenericKDXScanner.cpp";
-constexpr char kSector0[] = "/data/scanner/sector0";
-constexpr char kSector1[] = "/data/scanner/sector1";
 const char* const kInputLines[] = {"ready", "good_read", "power_on_control"};
 
-class Bridge : public testing::Test {
+class Bridge : public BridgeUnit {
   protected:
     void SetUp() override {
+        BridgeUnit::SetUp();
         makeEngineNodes(root);
-        root.write(kSector0, "");
-        root.write(kSector1, "");
         for (const char* name : kInputLines) {
             lineFakes[node(name)] = std::make_shared<cv::FakeDevice>();
             cv::registerFakeDevice(node(name).c_str(), lineFakes[node(name)]);
@@ -43,26 +40,6 @@ class Bridge : public testing::Test {
             cv::unregisterFakeDevice(node(name).c_str());
     }
 
-    void setReaderType(int type) {
-        root.write("/sys/devices/platform/factory_data/factory_data_reader_type",
-                   std::to_string(type) + "\n");
-    }
-    bool connect() {
-        return connectToKDX(openKdxLibrary(), root.path(kSector0).c_str(),
-                            root.path(kSector1).c_str(), [this] {
-                                ++packageNameReads;
-                                return std::optional<std::string>("com.corvane.test");
-                            });
-    }
-    bool logged(int priority, const char* function, const std::string& text) const {
-        return hasLocated(log, priority, kFile, function, text);
-    }
-    std::vector<Setter> setters() const {
-        std::vector<Setter> called;
-        for (const kdx::SetterCall& call : kdx::calls())
-            called.push_back(call.setter);
-        return called;
-    }
     void watchSpiLines() {
         ASSERT_TRUE(test::watchSpiLines(clients, [this](const char* path) {
             root.write(path, "1\n");
@@ -76,9 +53,6 @@ class Bridge : public testing::Test {
         return count;
     }
 
-    cvtest::DeviceRoot root;
-    cvtest::LogCapture log;
-    int packageNameReads = 0;
     std::map<std::string, std::shared_ptr<cv::FakeDevice>> lineFakes;
     kdx::RecordingIoClient clients[3];
 };

@@ -11,6 +11,7 @@
 
 #include "CKDXMobileStub.h"
 #include "bridge_test_support.h"
+#include "bridge_unit.h"
 #include "camera_test_support.h"
 #include "com_corvane_scanner_GenericKDXScanner.h"
 #include "cvtest/child.h"
@@ -24,51 +25,14 @@ namespace kdx = cvtest::kdx;
 using fakeimager::Call;
 using kdx::Setter;
 
-constexpr char kFile[] = "com_corvane_scanner_GenericKDXScanner.cpp";
-constexpr char kSector0[] = "/data/scanner/sector0";
-constexpr char kSector1[] = "/data/scanner/sector1";
-constexpr char kPackage[] = "com.corvane.test";
-
-class CameraBridge : public testing::Test {
+class CameraBridge : public BridgeUnit {
   protected:
     void SetUp() override {
         loadStandInImager();
-        root.write(kSector0, "");
-        root.write(kSector1, "");
-    }
-    void setReaderType(int type) {
-        root.write("/sys/devices/platform/factory_data/factory_data_reader_type",
-                   std::to_string(type) + "\n");
-    }
-    bool connect() {
-        return connectToKDX(openKdxLibrary(), root.path(kSector0).c_str(),
-                            root.path(kSector1).c_str(), [this] {
-                                ++packageNameReads;
-                                return std::optional<std::string>(kPackage);
-                            });
-    }
-    bool logged(int priority, const char* function, const std::string& text) const {
-        return hasLocated(log, priority, kFile, function, text);
-    }
-    std::vector<Setter> setters() const {
-        std::vector<Setter> called;
-        for (const kdx::SetterCall& call : kdx::calls())
-            called.push_back(call.setter);
-        return called;
+        BridgeUnit::SetUp();
     }
     // The stub behind the views libKDX got last.
     static CKDXMobileStub* stub() { return static_cast<CKDXMobileStub*>(kdx::i2c()); }
-    static std::vector<Call> callsOf(const std::string& op) {
-        std::vector<Call> found;
-        for (const Call& call : fakeimager::calls()) {
-            if (call.op == op) found.push_back(call);
-        }
-        return found;
-    }
-
-    cvtest::DeviceRoot root;
-    cvtest::LogCapture log;
-    int packageNameReads = 0;
 };
 
 class CameraReader : public CameraBridge, public testing::WithParamInterface<int> {};
@@ -96,7 +60,7 @@ TEST_P(CameraReader, HandsOverTheThreeViewsOfOneStub) {
     EXPECT_EQ(1, setUp.initAnswer);
     EXPECT_EQ((std::vector<int>{1, 1, 1, 1, 1, 1, -1}), setUp.createAnswers);
     EXPECT_EQ((std::vector<Call>{{"init", {752, 480}, std::string(kPackage), {}}}),
-              callsOf("init"));
+              fakeimager::calls("init"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, CameraReader, testing::Values(6, 7, 9, 10, 13, 14, 18));
@@ -109,11 +73,11 @@ TEST_P(LumoraElReader, EngineIsInitialisedBeforeLibKdxGetsTheStub) {
     const long width = GetParam() == 17 ? 1408 : 640;
     const long height = GetParam() == 17 ? 800 : 480;
     EXPECT_EQ((std::vector<Call>{{"init", {width, height}, std::string("android"), {}}}),
-              callsOf("init"));
+              fakeimager::calls("init"));
 
     kdx::RecordingCameraClient client;
     EXPECT_EQ(1, kdx::setUpCamera(&client, 752, 480, 1).initAnswer);
-    EXPECT_EQ(1u, callsOf("init").size());
+    EXPECT_EQ(1u, fakeimager::calls("init").size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, LumoraElReader, testing::Values(16, 17));
@@ -144,7 +108,8 @@ TEST_F(CameraBridge, RefusedI2cSetterKeepsTheStubCurrent) {
     EXPECT_EQ(0, kdx::callCount(Setter::BuffersAllocator));
 
     EXPECT_EQ(1, scanEnable());
-    EXPECT_EQ((std::vector<Call>{{"set_enable", {1}, std::nullopt, {}}}), callsOf("set_enable"));
+    EXPECT_EQ((std::vector<Call>{{"set_enable", {1}, std::nullopt, {}}}),
+              fakeimager::calls("set_enable"));
 }
 
 TEST_F(CameraBridge, RefusedAllocatorSetterAnswersFalse) {
@@ -164,7 +129,7 @@ TEST_F(CameraBridge, ScanSwitchesAnswerWhatTheEngineAnswers) {
     EXPECT_EQ(0, scanDisable());
     EXPECT_EQ((std::vector<Call>{{"set_enable", {1}, std::nullopt, {}},
                                  {"set_enable", {0}, std::nullopt, {}}}),
-              callsOf("set_enable"));
+              fakeimager::calls("set_enable"));
 }
 
 TEST_F(CameraBridge, SecondConnectLeavesTheFirstStubAlive) {
@@ -177,7 +142,7 @@ TEST_F(CameraBridge, SecondConnectLeavesTheFirstStubAlive) {
     ASSERT_TRUE(connect());
     CKDXMobileStub* const second = stub();
     EXPECT_NE(first, second);
-    EXPECT_TRUE(callsOf("deinit").empty()); // the shared engine was not touched
+    EXPECT_TRUE(fakeimager::calls("deinit").empty()); // the shared engine was not touched
 
     // Frames reach the new stub's client only; the first stub still works.
     kdx::setUpCamera(&secondClient, 752, 480, 0);

@@ -6,21 +6,16 @@
 #include <string.h>
 
 #include <atomic>
-#include <optional>
-#include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "CKDXMobileStub.h"
-#include "com_corvane_scanner_GenericKDXScanner.h"
+#include "bridge_test_support.h"
+#include "bridge_unit.h"
 #include "cv/clock.h"
-#include "cvtest/device_root.h"
 #include "cvtest/fake_camera_service.h"
 #include "cvtest/fake_i2c_engine.h"
-#include "cvtest/fake_kdx.h"
-#include "cvtest/log_capture.h"
 #include "cvtest/symbols.h"
 
 namespace scantokdx::test {
@@ -33,25 +28,20 @@ constexpr int kWidth = 752;
 constexpr int kHeight = 480;
 constexpr int kFrames = 5;
 
-TEST(CameraRoad, FramesFlowWhileLibKdxAsksForTheNextOneInItsNotification) {
+using CameraRoad = BridgeUnit;
+
+TEST_F(CameraRoad, FramesFlowWhileLibKdxAsksForTheNextOneInItsNotification) {
     // Loaded by its path first: the sanitizer runtime's dlopen does not search the test's run
     // path, and the stub's dlopen by name finds the loaded copy.
     ASSERT_NE(nullptr, dlopen(cvtest::stagedPath("system/lib/libimagerport2.so").c_str(),
                               RTLD_NOW | RTLD_GLOBAL))
             << dlerror();
     cv_clock_set_virtual(1);
-    cvtest::DeviceRoot root;
-    cvtest::LogCapture log;
     cvtest::FakeCameraService cameras;
     cameras.addCamera(kCamera, "640x480,752x480");
     const auto engine = cvtest::FakeI2cEngine::install();
-    root.write("/sys/devices/platform/factory_data/factory_data_reader_type", "6\n");
-    root.write("/data/scanner/sector0", "");
-    root.write("/data/scanner/sector1", "");
-
-    ASSERT_TRUE(connectToKDX(openKdxLibrary(), root.path("/data/scanner/sector0").c_str(),
-                             root.path("/data/scanner/sector1").c_str(),
-                             [] { return std::optional<std::string>("com.corvane.road"); }));
+    setReaderType(6);
+    ASSERT_TRUE(connect());
     IKDX_CameraInterface* const camera = kdx::camera();
     IKDX_I2CInterface* const i2c = kdx::i2c();
 
@@ -67,7 +57,7 @@ TEST(CameraRoad, FramesFlowWhileLibKdxAsksForTheNextOneInItsNotification) {
     ASSERT_EQ(1, setUp.initAnswer);
     ASSERT_EQ(6u, setUp.buffers.size());
     buffers = setUp.buffers;
-    EXPECT_EQ("com.corvane.road", cameras.connects().at(0).clientName);
+    EXPECT_EQ(kPackage, cameras.connects().at(0).clientName);
 
     ASSERT_EQ(1, scanEnable());
     int started = 0;

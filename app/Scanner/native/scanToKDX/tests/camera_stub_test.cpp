@@ -40,15 +40,6 @@ Call initCall(const char* name, long width, long height) {
     return {"init", {width, height}, name ? std::optional<std::string>(name) : std::nullopt, {}};
 }
 
-// The calls of operation `op`, in order.
-std::vector<Call> callsOf(const std::string& op) {
-    std::vector<Call> found;
-    for (const Call& call : fakeimager::calls()) {
-        if (call.op == op) found.push_back(call);
-    }
-    return found;
-}
-
 class CameraStub : public testing::Test {
   protected:
     void SetUp() override { loadStandInImager(); }
@@ -90,7 +81,7 @@ TEST_F(CameraStub, FirstInitKeepsItsNameAndSizeForTheProcess) {
     ASSERT_NE(nullptr, second);
     EXPECT_EQ(1, second->CI_Init({800, 1408}));
     const Call expected = initCall("com.first", 752, 480);
-    EXPECT_EQ((std::vector<Call>{expected, expected, expected}), callsOf("init"));
+    EXPECT_EQ((std::vector<Call>{expected, expected, expected}), fakeimager::calls("init"));
 }
 
 TEST_F(CameraStub, WithoutPackageNameTheEngineGetsNoName) {
@@ -98,7 +89,7 @@ TEST_F(CameraStub, WithoutPackageNameTheEngineGetsNoName) {
     ASSERT_NE(nullptr, stub);
     stub->SetPackageName(nullptr);
     EXPECT_EQ(1, stub->CI_Init({480, 640}));
-    EXPECT_EQ((std::vector<Call>{initCall(nullptr, 640, 480)}), callsOf("init"));
+    EXPECT_EQ((std::vector<Call>{initCall(nullptr, 640, 480)}), fakeimager::calls("init"));
 }
 
 struct Mapping {
@@ -130,9 +121,9 @@ TEST_F(CameraStub, EngineFailureAnswersMinusOne) {
     for (const Mapping& m : kMappings) {
         for (const auto& [answer, expected] : {std::pair{0, -1}, {1, 1}, {2, 1}}) {
             fakeimager::setAnswer(m.op, answer);
-            const size_t before = callsOf(m.op).size();
+            const size_t before = fakeimager::calls(m.op).size();
             EXPECT_EQ(expected, m.call(*stub)) << m.op << " answering " << answer;
-            EXPECT_EQ(before + 1, callsOf(m.op).size()) << m.op;
+            EXPECT_EQ(before + 1, fakeimager::calls(m.op).size()) << m.op;
         }
     }
     EXPECT_TRUE(logged(ANDROID_LOG_DEBUG, "CI_Deinit", "CI_Deinit end 0\n"));
@@ -147,7 +138,7 @@ TEST_F(CameraStub, ScanSwitchesPassTheEngineAnswerThrough) {
     EXPECT_EQ(0, stub->scanDisable());
     EXPECT_EQ((std::vector<Call>{{"set_enable", {1}, std::nullopt, {}},
                                  {"set_enable", {0}, std::nullopt, {}}}),
-              callsOf("set_enable"));
+              fakeimager::calls("set_enable"));
 }
 
 TEST_F(CameraStub, I2cCommandsReachTheEngineUnchanged) {
@@ -183,7 +174,7 @@ TEST_F(CameraStub, BuffersAreThePoolsAndFramesAreAcquiredByIndex) {
 
     stub->CI_AcquireFrame(buffers[3]);
     EXPECT_EQ((std::vector<Call>{{"acquire_frame", {3}, std::nullopt, {}}}),
-              callsOf("acquire_frame"));
+              fakeimager::calls("acquire_frame"));
     EXPECT_TRUE(logged(ANDROID_LOG_DEBUG, "CI_AcquireFrame", "Acquiring on 3\n"));
 
     // A pointer the stub never handed out, or one destroyed, reaches nothing.
@@ -192,12 +183,13 @@ TEST_F(CameraStub, BuffersAreThePoolsAndFramesAreAcquiredByIndex) {
     int outside = 0;
     stub->CI_AcquireFrame(&outside);
     stub->CI_AcquireFrame(buffers[3]);
-    EXPECT_EQ(1u, callsOf("acquire_frame").size());
+    EXPECT_EQ(1u, fakeimager::calls("acquire_frame").size());
     EXPECT_EQ(1, countEndingWith(log, "Acquiring on 3\n"));
 
     // The others keep their entries.
     stub->CI_AcquireFrame(buffers[4]);
-    EXPECT_EQ((Call{"acquire_frame", {4}, std::nullopt, {}}), callsOf("acquire_frame").back());
+    EXPECT_EQ((Call{"acquire_frame", {4}, std::nullopt, {}}),
+              fakeimager::calls("acquire_frame").back());
     EXPECT_EQ(1, stub->GetBufferInfo(nullptr));
 }
 
@@ -212,7 +204,7 @@ TEST_F(CameraStub, BufferHandedOutAgainUpdatesItsEntry) {
     createBuffers(*stub);
     stub->CI_AcquireFrame(buffers[5]);
     EXPECT_EQ((std::vector<Call>{{"acquire_frame", {0}, std::nullopt, {}}}),
-              callsOf("acquire_frame"));
+              fakeimager::calls("acquire_frame"));
 
     // Handed out twice, listed once.
     for (void* buffer : buffers) {
@@ -239,12 +231,12 @@ TEST_F(CameraStub, BufferListTakesConcurrentCalls) {
         thread.join();
 
     // Every frame went to the index of the buffer asked for.
-    for (const Call& call : callsOf("acquire_frame")) {
+    for (const Call& call : fakeimager::calls("acquire_frame")) {
         ASSERT_EQ(1u, call.args.size());
         EXPECT_GE(call.args[0], 0);
         EXPECT_LT(call.args[0], fakeimager::kPoolSize);
     }
-    EXPECT_FALSE(callsOf("acquire_frame").empty());
+    EXPECT_FALSE(fakeimager::calls("acquire_frame").empty());
 }
 
 TEST_F(CameraStub, FrameReachesTheCurrentStubsClientWithItsI2cView) {
@@ -255,7 +247,7 @@ TEST_F(CameraStub, FrameReachesTheCurrentStubsClientWithItsI2cView) {
     ASSERT_NE(nullptr, first);
     Android_FrameNotify(); // no client yet: dropped
     first->CI_RegisterNotifyClient(&firstClient);
-    EXPECT_EQ(1u, callsOf("register_callback").size());
+    EXPECT_EQ(1u, fakeimager::calls("register_callback").size());
     ASSERT_TRUE(fakeimager::deliverFrame());
     ASSERT_EQ(1u, firstClient.notifications().size());
     IKDX_I2CInterface* const firstView = first.get();
@@ -302,7 +294,7 @@ TEST_F(CameraStub, DestructionSwitchesTheEngineOffThenDeinitialises) {
     stub.reset();
     EXPECT_EQ((std::vector<std::string>{"getscanengine", "init", "set_enable", "deinit"}),
               fakeimager::ops());
-    EXPECT_EQ((std::vector<long>{0}), callsOf("set_enable")[0].args);
+    EXPECT_EQ((std::vector<long>{0}), fakeimager::calls("set_enable")[0].args);
 }
 
 struct LumoraEl {
@@ -318,14 +310,14 @@ TEST_P(LumoraElStub, InitialisesTheEngineAtItsOwnSize) {
     ASSERT_TRUE(engine.has_value());
     CKDXLumoraElMobileStub stub(std::move(*engine), GetParam().readerType);
     EXPECT_EQ((std::vector<Call>{initCall("android", GetParam().width, GetParam().height)}),
-              callsOf("init"));
+              fakeimager::calls("init"));
     EXPECT_TRUE(hasLocated(log, ANDROID_LOG_ERROR, "CKDXLumoraElMobileStub.cpp",
                            "CKDXLumoraElMobileStub", "LumoraEl Scanner init OK\n"));
 
     // libKDX's own init is accepted without the engine.
     stub.SetPackageName("com.corvane.scan");
     EXPECT_EQ(1, stub.CI_Init({480, 752}));
-    EXPECT_EQ(1u, callsOf("init").size());
+    EXPECT_EQ(1u, fakeimager::calls("init").size());
 }
 
 TEST_P(LumoraElStub, ReportsAFailedInit) {

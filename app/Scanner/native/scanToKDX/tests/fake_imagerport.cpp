@@ -176,6 +176,14 @@ std::vector<Call> calls() {
     return engine().mCalls;
 }
 
+std::vector<Call> calls(const std::string& op) {
+    std::vector<Call> found;
+    for (const Call& call : calls()) {
+        if (call.op == op) found.push_back(call);
+    }
+    return found;
+}
+
 std::vector<std::string> ops() {
     std::vector<std::string> names;
     for (const Call& call : calls())

@@ -50,6 +50,8 @@ FAKEIMAGER_API void rewindPool();
 FAKEIMAGER_API void setPoolOrder(std::vector<int> order);
 
 FAKEIMAGER_API std::vector<Call> calls();
+// The calls of one operation, in order.
+FAKEIMAGER_API std::vector<Call> calls(const std::string& op);
 // The operation names of the calls, in order.
 FAKEIMAGER_API std::vector<std::string> ops();
 // Buffer `n` of the pool's memory.
