@@ -12,7 +12,7 @@ extern "C" {
 // Copies the value (or `default_value` when unset) into `value`, which holds PROPERTY_VALUE_MAX
 // bytes, and answers its length.
 int property_get(const char* key, char* value, const char* default_value);
-// Answers 0, or a negative errno (name or value too long, store not writable).
+// Answers 0, or -1 (name or value too long, store not writable).
 int property_set(const char* key, const char* value);
 
 #ifdef __cplusplus
