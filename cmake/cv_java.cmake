@@ -90,5 +90,7 @@ function(cv_add_java_test name)
   endif()
 endfunction()
 
+include(${CV_JAVA_TESTING_DIR}/fake_hardware.cmake)
+
 cv_add_java_test(cv_java_testing_selftest
   SOURCES ${CV_JAVA_TESTING_DIR}/tests/com/corvane/testing/HarnessTest.java)
