@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,11 +76,9 @@ std::vector<LogLine> ChildResult::log() const {
 }
 
 ChildResult runChild(const std::vector<std::string>& argv,
-                     const std::map<std::string, std::string>& env, const std::string& input) {
-    int in[2], out[2], err[2];
-    if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) {
-        throw std::runtime_error("pipe");
-    }
+                     const std::map<std::string, std::string>& env) {
+    int out[2], err[2];
+    if (pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe");
     std::vector<std::string> args = argv;
     std::vector<std::string> envStrings = mergedEnvironment(env);
     std::vector<char*> argp = pointers(args);
@@ -90,21 +87,15 @@ ChildResult runChild(const std::vector<std::string>& argv,
     const pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork");
     if (pid == 0) {
-        dup2(in[0], 0);
+        const int devNull = open("/dev/null", O_RDONLY);
+        dup2(devNull, 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
         execve(argp[0], argp.data(), envp.data());
         _exit(127);
     }
-    close(in[0]);
     close(out[1]);
     close(err[1]);
-
-    signal(SIGPIPE, SIG_IGN);
-    if (!input.empty() && write(in[1], input.data(), input.size()) < 0) {
-        // The child may not read its input; what it prints still counts.
-    }
-    close(in[1]);
 
     ChildResult result;
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};

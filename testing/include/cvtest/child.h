@@ -18,10 +18,9 @@ struct ChildResult {
     std::vector<LogLine> log() const;
 };
 
-// `env` entries are added to (or replace) the test process's environment; pass
-// {"CV_DEVICE_ROOT", root.dir()} to give the child its own tree.
+// Standard input is /dev/null. `env` entries are added to (or replace) the test process's
+// environment; pass {"CV_DEVICE_ROOT", root.dir()} to give the child its own tree.
 ChildResult runChild(const std::vector<std::string>& argv,
-                     const std::map<std::string, std::string>& env = {},
-                     const std::string& input = {});
+                     const std::map<std::string, std::string>& env = {});
 
 } // namespace cvtest
