@@ -7,6 +7,9 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <utility>
+
 #include "CKDXFerroxMobileStub.h"
 #include "cv/clock.h"
 #include "cv/device_io.h"
@@ -54,6 +57,28 @@ const NodeCheck kZirraChecks[] = {
 
 } // namespace
 
+// A watch is stopped once and never runs again: a restart gets a new one, so a thread still
+// inside its client call when it was stopped ends whatever the line does meanwhile.
+struct CKDXZirraSpiIO::Watch {
+    Watch(std::string nodePath, android::base::unique_fd wake, IKDX_IOClient* firstClient)
+        : path(std::move(nodePath)), wakeRead(std::move(wake)), client(firstClient) {}
+
+    void ThreadRun();
+
+    // set in ctor, never change
+    const std::string path;
+    const android::base::unique_fd wakeRead; // the line's wake-up pipe, duplicated
+
+    // shared between the registering thread and the watcher thread
+    std::atomic<IKDX_IOClient*> client;
+    std::atomic<bool> running{true}; // the watcher is wanted
+    std::atomic<bool> alive{true};   // the watcher thread is inside its loop
+
+    // Set on the watcher thread itself, by the line's destructor inside a client call: the
+    // thread then owns the watch.
+    bool orphaned = false;
+};
+
 CKDXZirraSpiIO::CKDXZirraSpiIO(const char* path, bool input) : mPath(path), mInput(input) {
     int wake[2];
     if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0) {
@@ -63,11 +88,12 @@ CKDXZirraSpiIO::CKDXZirraSpiIO(const char* path, bool input) : mPath(path), mInp
 }
 
 CKDXZirraSpiIO::~CKDXZirraSpiIO() {
-    mClient = nullptr;
     stopWatcher();
     if (mThread.joinable()) {
-        // Destroyed from its own client call: the thread cannot wait for itself.
+        // Destroyed from its own client call: the thread cannot wait for itself; it ends on its
+        // watch alone once the call returns, and frees it.
         if (onWatcherThread()) {
+            mWatch.release()->orphaned = true;
             mThread.detach();
         } else {
             mThread.join();
@@ -92,56 +118,68 @@ KDX_Scanengine_spi_control_value CKDXZirraSpiIO::GetState() {
 
 void CKDXZirraSpiIO::RegisterStatusChangedClient(IKDX_IOClient* client) {
     if (!mInput) return;
-    mClient = client;
     if (client != nullptr) {
-        startWatcher();
+        startWatcher(client);
     } else {
         stopWatcher();
     }
 }
 
-void CKDXZirraSpiIO::startWatcher() {
+void CKDXZirraSpiIO::startWatcher(IKDX_IOClient* client) {
     // A running watcher (or one whose node did not open) only takes the new client.
-    if (mRunning) return;
-    if (!mWakeRead.ok()) return; // without its pipe a watcher could never be stopped
-    mRunning = true;
-    // Re-registered from the watcher's own client call: that thread carries on.
-    if (onWatcherThread()) return;
+    if (mWatch && mWatch->running) {
+        mWatch->client = client;
+        return;
+    }
+    // Stopped and registered again from the watcher's own client call: that thread carries on.
+    if (mWatch && onWatcherThread()) {
+        mWatch->client = client;
+        mWatch->running = true;
+        return;
+    }
+    // A watcher stopped from its own client call ends once the call returns.
     if (mThread.joinable()) mThread.join();
-    mAlive = true;
-    mThread = std::thread([this] { PollData(this); });
+    mWatch.reset();
+    // Without its pipe a watcher could never be stopped.
+    android::base::unique_fd wake(fcntl(mWakeRead.get(), F_DUPFD_CLOEXEC, 0));
+    if (!wake.ok()) return;
+    mWatch = std::make_unique<Watch>(mPath, std::move(wake), client);
+    mThread = std::thread([watch = mWatch.get()] { PollData(watch); });
 }
 
 void CKDXZirraSpiIO::stopWatcher() {
-    if (!mRunning) return;
-    mRunning = false;
+    if (!mWatch || !mWatch->running) return;
+    mWatch->client = nullptr;
+    mWatch->running = false;
     const char wake = kWakeByte;
     TEMP_FAILURE_RETRY(write(mWakeWrite.get(), &wake, 1));
     // From the watcher's own client call the loop ends once the call returns; the thread is
     // joined by the next start or the destructor.
     if (onWatcherThread()) return;
-    if (mThread.joinable()) mThread.join();
+    mThread.join();
+    mWatch.reset();
 }
 
 bool CKDXZirraSpiIO::onWatcherThread() const {
     return mThread.joinable() && mThread.get_id() == std::this_thread::get_id();
 }
 
-void CKDXZirraSpiIO::PollData(CKDXZirraSpiIO* line) {
-    line->ThreadRun();
+void CKDXZirraSpiIO::PollData(Watch* watch) {
+    watch->ThreadRun();
+    if (watch->orphaned) delete watch;
 }
 
-void CKDXZirraSpiIO::ThreadRun() {
-    android::base::unique_fd node(open(rooted(mPath.c_str()).c_str(), O_RDONLY | O_CLOEXEC));
+void CKDXZirraSpiIO::Watch::ThreadRun() {
+    android::base::unique_fd node(open(rooted(path.c_str()).c_str(), O_RDONLY | O_CLOEXEC));
     if (!node.ok()) {
-        mAlive = false;
+        alive = false;
         return;
     }
     char value[kNodeReadSize];
     // The present value, so that the first wait does not fire on it.
     TEMP_FAILURE_RETRY(read(node.get(), value, sizeof(value)));
-    while (mRunning) {
-        pollfd fds[2] = {{node.get(), POLLPRI, 0}, {mWakeRead.get(), POLLIN, 0}};
+    while (running) {
+        pollfd fds[2] = {{node.get(), POLLPRI, 0}, {wakeRead.get(), POLLIN, 0}};
         if (cv_poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
             break;
@@ -149,19 +187,19 @@ void CKDXZirraSpiIO::ThreadRun() {
         if (fds[1].revents != 0) {
             // Consume the wake-up bytes, so that a later watcher does not wake on them.
             char drained[16];
-            while (read(mWakeRead.get(), drained, sizeof(drained)) > 0) {
+            while (read(wakeRead.get(), drained, sizeof(drained)) > 0) {
             }
-            if (!mRunning) break;
+            if (!running) break;
         }
         if (fds[0].revents & POLLNVAL) break;
         if (fds[0].revents & POLLPRI) {
             memset(value, 0, sizeof(value));
             lseek(node.get(), 0, SEEK_SET);
             TEMP_FAILURE_RETRY(read(node.get(), value, sizeof(value)));
-            if (IKDX_IOClient* client = mClient) client->StatusChanged(value[0] == '1');
+            if (IKDX_IOClient* const current = client) current->StatusChanged(value[0] == '1');
         }
     }
-    mAlive = false;
+    alive = false;
 }
 
 CKDXZirraSpiMobileStub::CKDXZirraSpiMobileStub()

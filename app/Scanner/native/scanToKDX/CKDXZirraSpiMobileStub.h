@@ -2,7 +2,7 @@
 // IO lines on the engine control nodes, the inputs with a watcher thread each.
 #pragma once
 
-#include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -15,7 +15,8 @@
 class CKDXZirraSpiIO : public IKDX_SPI_ScanengineIO {
   public:
     CKDXZirraSpiIO(const char* path, bool input);
-    // Stops the watcher and waits for its thread.
+    // Stops the watcher and waits for its thread; destroyed from the watcher's own client call,
+    // the thread ends on its own once the call returns.
     virtual ~CKDXZirraSpiIO();
     CKDXZirraSpiIO(const CKDXZirraSpiIO&) = delete;
     CKDXZirraSpiIO& operator=(const CKDXZirraSpiIO&) = delete;
@@ -26,12 +27,13 @@ class CKDXZirraSpiIO : public IKDX_SPI_ScanengineIO {
     // stops it.
     void RegisterStatusChangedClient(IKDX_IOClient* client) override;
 
-    // Thread entry: runs ThreadRun of the line.
-    static void PollData(CKDXZirraSpiIO* line);
-
   private:
-    void ThreadRun();
-    void startWatcher();
+    // What one watcher thread shares with its line.
+    struct Watch;
+
+    // Thread entry: runs ThreadRun of the watch, and frees it when the line left it behind.
+    static void PollData(Watch* watch);
+    void startWatcher(IKDX_IOClient* client);
     void stopWatcher();
     bool onWatcherThread() const;
 
@@ -41,12 +43,8 @@ class CKDXZirraSpiIO : public IKDX_SPI_ScanengineIO {
     android::base::unique_fd mWakeRead;
     android::base::unique_fd mWakeWrite;
 
-    // shared with the watcher thread
-    std::atomic<IKDX_IOClient*> mClient{nullptr};
-    std::atomic<bool> mRunning{false}; // a watcher is wanted
-    std::atomic<bool> mAlive{false};   // the watcher thread is inside its loop
-
-    // used by the registering thread only
+    // used by the registering thread; the watch is shared with its thread until that is joined
+    std::unique_ptr<Watch> mWatch;
     std::thread mThread;
 };
 
@@ -68,9 +66,9 @@ class CKDXZirraSpiMobileStub : public IKDX_SPI_ScanengineInterface {
   private:
     static constexpr int kLineCount = 5;
 
+    // open between Spi_Init and Spi_Deinit; declared first, closed after the watchers stopped
+    android::base::unique_fd mSpi;
+
     // set in ctor, never change; in line order, destroyed in reverse
     CKDXZirraSpiIO mLines[kLineCount];
-
-    // open between Spi_Init and Spi_Deinit
-    android::base::unique_fd mSpi;
 };

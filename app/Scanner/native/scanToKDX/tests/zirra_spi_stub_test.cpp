@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <stdio.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -330,6 +331,20 @@ TEST_F(ZirraWatchers, ClientMayStopItsOwnWatcher) {
     change("ready", "1\n");
     ASSERT_EQ(1u, ready.waitFor(1).size());
     stub.reset(); // waits for the ending watcher
+    EXPECT_EQ(0, watching("ready"));
+}
+
+TEST_F(ZirraWatchers, ClientMayDestroyTheStub) {
+    // As when libKDX's report makes Java tear the SPI stub down on the watcher's thread.
+    ready.onReport = [this](bool) { stub.reset(); };
+    line(KDX_SPI_READY_TO_SEND)->RegisterStatusChangedClient(&ready);
+    change("ready", "1\n");
+    ASSERT_EQ(1u, ready.waitFor(1).size());
+    EXPECT_EQ(nullptr, stub);
+    // The watcher ends on its own once the call returns, without touching the destroyed line.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (watching("ready") != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
     EXPECT_EQ(0, watching("ready"));
 }
 
