@@ -45,6 +45,17 @@ inline bool hasLocated(const cvtest::LogCapture& log, int priority, const std::s
     return false;
 }
 
+// For a death test's statement: the log goes to standard error again, where the fatal line
+// shows its tag.
+inline void logToStderr() {
+    __android_log_set_logger(__android_log_stderr_logger);
+}
+
+// What a death test expects on standard error: the fatal line of `tag` with `message`.
+inline std::string fatalLine(const std::string& tag, const std::string& message) {
+    return tag + " F .*" + message;
+}
+
 // Number of lines the bridge logged whose text ends with `text`.
 inline int countEndingWith(const cvtest::LogCapture& log, const std::string& text) {
     int count = 0;

@@ -201,7 +201,12 @@ class FerroxChecks : public FerroxStub, public testing::WithParamInterface<Check
 TEST_P(FerroxChecks, MissingNodeEndsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     root.remove(GetParam().missing);
-    EXPECT_DEATH(CKDXFerroxMobileStub(), GetParam().message);
+    EXPECT_DEATH(
+            {
+                logToStderr();
+                CKDXFerroxMobileStub();
+            },
+            fatalLine(kStubTag, GetParam().message));
 }
 
 INSTANTIATE_TEST_SUITE_P(Nodes, FerroxChecks,
@@ -221,13 +226,23 @@ TEST_F(FerroxStub, ChecksGoInOrder) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     root.remove("/dev/ttyO3");
     root.remove(node("scan_enable"));
-    EXPECT_DEATH(CKDXFerroxMobileStub(), "Permission error on UART /dev/ttyO3");
+    EXPECT_DEATH(
+            {
+                logToStderr();
+                CKDXFerroxMobileStub();
+            },
+            fatalLine(kStubTag, "Permission error on UART /dev/ttyO3"));
 }
 
 TEST_F(FerroxStub, UnwritablePowerNodeEndsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     root.linkToDevFull(node("power_enable"));
-    EXPECT_DEATH(CKDXFerroxMobileStub(), "Cannot control Ferrox");
+    EXPECT_DEATH(
+            {
+                logToStderr();
+                CKDXFerroxMobileStub();
+            },
+            fatalLine(kStubTag, "Cannot control Ferrox"));
 }
 
 } // namespace

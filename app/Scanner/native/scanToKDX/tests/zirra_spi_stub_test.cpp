@@ -379,7 +379,12 @@ TEST_P(ZirraChecks, MissingNodeEndsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     makeEngineNodes(root);
     root.remove(GetParam().missing);
-    EXPECT_DEATH(CKDXZirraSpiMobileStub(), GetParam().message);
+    EXPECT_DEATH(
+            {
+                logToStderr();
+                CKDXZirraSpiMobileStub();
+            },
+            fatalLine("CV-CKDXZirraSpiMobileStub", GetParam().message));
 }
 
 INSTANTIATE_TEST_SUITE_P(
