@@ -2,6 +2,7 @@
 // reset, the lines, the watcher threads, and the checks that end the process.
 #include <errno.h>
 #include <stdio.h>
+#include <time.h>
 
 #include <chrono>
 #include <map>
@@ -285,6 +286,28 @@ TEST_F(ZirraWatchers, StopJoinsAndRestartDeliversAgain) {
     ASSERT_EQ(1u, second.waitFor(1).size());
     EXPECT_FALSE(second.reports()[0].high);
     EXPECT_EQ(1u, first.reports().size());
+}
+
+// CPU time of this process, in milliseconds.
+double processCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+TEST_F(ZirraWatchers, RestartedWatcherWaitsDespiteAnEarlierWakeUp) {
+    IKDX_SPI_ScanengineIO* io = line(KDX_SPI_GOOD_READ);
+    io->RegisterStatusChangedClient(&goodRead);
+    io->RegisterStatusChangedClient(nullptr); // its wake-up byte may be left in the pipe
+    io->RegisterStatusChangedClient(&goodRead);
+    change("good_read", "1\n");
+    ASSERT_EQ(1u, goodRead.waitFor(1).size());
+
+    // A watcher that kept waking on a stale byte would spin through this window.
+    const double before = processCpuMs();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_LT(processCpuMs() - before, 30.0);
+    EXPECT_EQ(1u, goodRead.reports().size());
 }
 
 TEST_F(ZirraWatchers, NewClientTakesOverTheRunningWatcher) {
