@@ -230,7 +230,7 @@ TEST_F(CameraStub, BufferListTakesConcurrentCalls) {
     for (std::thread& thread : threads)
         thread.join();
 
-    // Every frame went to the index of the buffer asked for.
+    // The list held together: every frame was asked for by an index of the pool.
     for (const Call& call : fakeimager::calls("acquire_frame")) {
         ASSERT_EQ(1u, call.args.size());
         EXPECT_GE(call.args[0], 0);
