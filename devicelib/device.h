@@ -8,11 +8,11 @@
 #ifndef DEVICELIB_DEVICE_H
 #define DEVICELIB_DEVICE_H
 
+#include "cv/export.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-#define DEVICE_API __attribute__((visibility("default")))
 
 /* Device model codes. */
 #define DEVICEID_VEGA 13
@@ -47,54 +47,54 @@ extern "C" {
 #define BATTERY_NIMH 4
 
 /* Sysfs helpers. */
-DEVICE_API int sysfs_read(const char* path, char* dst, unsigned int len);
-DEVICE_API int sysfs_read_int(const char* path, int* out);
-DEVICE_API int read_int(const char* path);
-DEVICE_API int read_char(const char* path, char* dst, int len);
-DEVICE_API int read_active(const char* path);
-DEVICE_API int write_active(const char* path, int flag);
-DEVICE_API int write_int(const char* path, int value);
+CV_EXPORT int sysfs_read(const char* path, char* dst, unsigned int len);
+CV_EXPORT int sysfs_read_int(const char* path, int* out);
+CV_EXPORT int read_int(const char* path);
+CV_EXPORT int read_char(const char* path, char* dst, int len);
+CV_EXPORT int read_active(const char* path);
+CV_EXPORT int write_active(const char* path, int flag);
+CV_EXPORT int write_int(const char* path, int value);
 
 /* Battery. */
-DEVICE_API void init_battery(void);
-DEVICE_API int get_battery_capacity(void);
-DEVICE_API int get_battery_production_date(char* dst, int len);
-DEVICE_API int get_battery_week(void);
-DEVICE_API int get_battery_year(void);
-DEVICE_API void get_battery_manufacturer(char* dst, int len);
-DEVICE_API void get_battery_serial_number(char* dst, int len);
-DEVICE_API int get_battery_type(void);
+CV_EXPORT void init_battery(void);
+CV_EXPORT int get_battery_capacity(void);
+CV_EXPORT int get_battery_production_date(char* dst, int len);
+CV_EXPORT int get_battery_week(void);
+CV_EXPORT int get_battery_year(void);
+CV_EXPORT void get_battery_manufacturer(char* dst, int len);
+CV_EXPORT void get_battery_serial_number(char* dst, int len);
+CV_EXPORT int get_battery_type(void);
 
 /* Factory data. */
-DEVICE_API int get_gps_type(void);
-DEVICE_API int get_gsm_type(void);
-DEVICE_API int get_reader_type(void);
-DEVICE_API int get_wifi_type(void);
-DEVICE_API int get_bluetooth_type(void);
-DEVICE_API int get_country_id(void);
-DEVICE_API int get_keyboard_type(void);
-DEVICE_API int get_secure_boot_type(void);
-DEVICE_API int get_hardware_rev(void);
-DEVICE_API int is_factory_data_error(void);
-DEVICE_API int get_factory_revision(void);
-DEVICE_API int get_factory_version(void);
-DEVICE_API int get_device_model_ID(void);
-DEVICE_API int get_boot_type(void);
-DEVICE_API int is_secure_boot(void);
-DEVICE_API int get_serial_number(char* buffer, int len);
-DEVICE_API int get_product_number(char* buffer, int len);
-DEVICE_API void set_gps_type(int value);
-DEVICE_API void set_gsm_type(int value);
-DEVICE_API void set_reader_type(int value);
-DEVICE_API void set_wifi_type(int value);
-DEVICE_API void set_keyboard_type(int value);
-DEVICE_API void set_secure_boot_type(int value);
-DEVICE_API int set_serial_number(const char* data, int len);
-DEVICE_API char* get_device_image_path(char* buffer, int len);
+CV_EXPORT int get_gps_type(void);
+CV_EXPORT int get_gsm_type(void);
+CV_EXPORT int get_reader_type(void);
+CV_EXPORT int get_wifi_type(void);
+CV_EXPORT int get_bluetooth_type(void);
+CV_EXPORT int get_country_id(void);
+CV_EXPORT int get_keyboard_type(void);
+CV_EXPORT int get_secure_boot_type(void);
+CV_EXPORT int get_hardware_rev(void);
+CV_EXPORT int is_factory_data_error(void);
+CV_EXPORT int get_factory_revision(void);
+CV_EXPORT int get_factory_version(void);
+CV_EXPORT int get_device_model_ID(void);
+CV_EXPORT int get_boot_type(void);
+CV_EXPORT int is_secure_boot(void);
+CV_EXPORT int get_serial_number(char* buffer, int len);
+CV_EXPORT int get_product_number(char* buffer, int len);
+CV_EXPORT void set_gps_type(int value);
+CV_EXPORT void set_gsm_type(int value);
+CV_EXPORT void set_reader_type(int value);
+CV_EXPORT void set_wifi_type(int value);
+CV_EXPORT void set_keyboard_type(int value);
+CV_EXPORT void set_secure_boot_type(int value);
+CV_EXPORT int set_serial_number(const char* data, int len);
+CV_EXPORT char* get_device_image_path(char* buffer, int len);
 
 /* Load-time platform selection: points the board function objects below at the functions
  * of the unit's board. */
-DEVICE_API void begin(void);
+CV_EXPORT void begin(void);
 
 /*
  * Board functions. Each X below has an exported function-pointer object X, pointing at
@@ -121,9 +121,9 @@ DEVICE_API void begin(void);
     F(get_trigger_state, (int key))
 
 #define DEVICE_DECLARE_BOARD_FUNCTION(name, args) \
-    DEVICE_API extern int(*name) args;            \
-    DEVICE_API int name##_vega args;              \
-    DEVICE_API int name##_lyra args;
+    CV_EXPORT extern int(*name) args;             \
+    CV_EXPORT int name##_vega args;               \
+    CV_EXPORT int name##_lyra args;
 DEVICE_BOARD_FUNCTIONS(DEVICE_DECLARE_BOARD_FUNCTION)
 #undef DEVICE_DECLARE_BOARD_FUNCTION
 

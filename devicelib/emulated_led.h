@@ -12,6 +12,7 @@
 
 #include <pthread.h>
 
+#include "cv/export.h"
 #include "device.h"
 
 #ifdef __cplusplus
@@ -19,25 +20,25 @@ extern "C" {
 #endif
 
 /* Count -1 blinks until the LED is set; colour is ARGB, only zero or non-zero matters. */
-DEVICE_API int native_emulated_blink_led(int id, int count, int on_ms, int off_ms, int colour);
-DEVICE_API int native_emulated_set_led(int id, int colour);
-DEVICE_API int native_emulated_blink_led_lyra(int id, int count, int on_ms, int off_ms, int colour);
-DEVICE_API int native_emulated_set_led_lyra(int id, int colour);
+CV_EXPORT int native_emulated_blink_led(int id, int count, int on_ms, int off_ms, int colour);
+CV_EXPORT int native_emulated_set_led(int id, int colour);
+CV_EXPORT int native_emulated_blink_led_lyra(int id, int count, int on_ms, int off_ms, int colour);
+CV_EXPORT int native_emulated_set_led_lyra(int id, int colour);
 
 /* Base of the LED node paths. */
-DEVICE_API extern const char* LED_PATH;
-DEVICE_API extern const char* LED_PATH_LYRA;
+CV_EXPORT extern const char* LED_PATH;
+CV_EXPORT extern const char* LED_PATH_LYRA;
 
 /* The blink lock and the per-LED arrays of each instance, created on its first request and
  * kept for the life of the process. A blink thread handle of 0 means no thread. */
-DEVICE_API extern pthread_mutex_t blinking_lock;
-DEVICE_API extern pthread_t* blink_threads;
-DEVICE_API extern int* active_blinking_leds;
-DEVICE_API extern pthread_cond_t* blinking_led_cond;
-DEVICE_API extern pthread_mutex_t blinking_lock_lyra;
-DEVICE_API extern pthread_t* blink_threads_lyra;
-DEVICE_API extern int* active_blinking_leds_lyra;
-DEVICE_API extern pthread_cond_t* blinking_led_cond_lyra;
+CV_EXPORT extern pthread_mutex_t blinking_lock;
+CV_EXPORT extern pthread_t* blink_threads;
+CV_EXPORT extern int* active_blinking_leds;
+CV_EXPORT extern pthread_cond_t* blinking_led_cond;
+CV_EXPORT extern pthread_mutex_t blinking_lock_lyra;
+CV_EXPORT extern pthread_t* blink_threads_lyra;
+CV_EXPORT extern int* active_blinking_leds_lyra;
+CV_EXPORT extern pthread_cond_t* blinking_led_cond_lyra;
 
 #ifdef __cplusplus
 }

@@ -4,24 +4,23 @@
 #pragma once
 
 #include <stddef.h>
-
-#define SERVICES_API __attribute__((visibility("default")))
+#include "cv/export.h"
 
 // Translation tables: the values of the Java constants, element order as in the class's row
 // of kDefinitionClasses. Written once at registration; zero for a class that was not found.
 extern "C" {
-SERVICES_API extern int mBatteryType[5];
-SERVICES_API extern int mBootType[4];
-SERVICES_API extern int mSecureBootType[2];
-SERVICES_API extern int mHardwareRevision[11];
-SERVICES_API extern int mGPSType[2];
-SERVICES_API extern int mGSMType[2];
-SERVICES_API extern int mLEDType[5];
-SERVICES_API extern int mReaderType[9];
-SERVICES_API extern int mWakeupType[13];
-SERVICES_API extern int mWIFIType[8];
-SERVICES_API extern int mKeyboardType[9];
-SERVICES_API extern int mDeviceIDType[6];
+CV_EXPORT extern int mBatteryType[5];
+CV_EXPORT extern int mBootType[4];
+CV_EXPORT extern int mSecureBootType[2];
+CV_EXPORT extern int mHardwareRevision[11];
+CV_EXPORT extern int mGPSType[2];
+CV_EXPORT extern int mGSMType[2];
+CV_EXPORT extern int mLEDType[5];
+CV_EXPORT extern int mReaderType[9];
+CV_EXPORT extern int mWakeupType[13];
+CV_EXPORT extern int mWIFIType[8];
+CV_EXPORT extern int mKeyboardType[9];
+CV_EXPORT extern int mDeviceIDType[6];
 }
 
 namespace services {

@@ -2,10 +2,11 @@
 #include <android/log.h>
 #include <jni.h>
 
+#include "cv/export.h"
 #include "definitions.h"
 #include "registration.h"
 
-extern "C" SERVICES_API jint JNI_OnLoad(JavaVM* vm, void* /* reserved */) {
+extern "C" CV_EXPORT jint JNI_OnLoad(JavaVM* vm, void* /* reserved */) {
     JNIEnv* env = nullptr;
     if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_4) != JNI_OK) {
         __android_log_write(ANDROID_LOG_ERROR, nullptr, "GetEnv failed!");

@@ -15,9 +15,8 @@
 #include <log/log.h>
 
 #include "cv/device_root.h"
+#include "cv/export.h"
 #include "device.h"
-
-#define LIGHTS_EXPORT __attribute__((visibility("default")))
 
 // The board's LED nodes, exported under these names.
 #define LIGHTS_PATHS(P)                                            \
@@ -36,11 +35,11 @@
     P(RING_FILE, "/sys/devices/platform/hwactl/ring")
 
 extern "C" {
-#define LIGHTS_DECLARE_PATH(name, path) LIGHTS_EXPORT extern const char* const name;
+#define LIGHTS_DECLARE_PATH(name, path) CV_EXPORT extern const char* const name;
 LIGHTS_PATHS(LIGHTS_DECLARE_PATH)
 #undef LIGHTS_DECLARE_PATH
 
-LIGHTS_EXPORT void init_globals(void);
+CV_EXPORT void init_globals(void);
 }
 
 #define LIGHTS_DEFINE_PATH(name, path) const char* const name = path;
@@ -164,7 +163,7 @@ void init_globals(void) {
 
 extern "C" {
 
-LIGHTS_EXPORT hw_module_t HMI = {
+CV_EXPORT hw_module_t HMI = {
         .tag = HARDWARE_MODULE_TAG,
         .module_api_version = 1,
         .hal_api_version = 0,

@@ -9,15 +9,14 @@
 #include <hardware/memtrack.h>
 
 #include "cv/device_root.h"
-
-#define MEMTRACK_EXPORT __attribute__((visibility("default")))
+#include "cv/export.h"
 
 extern "C" {
-MEMTRACK_EXPORT int ion_memtrack_get_memory(pid_t pid, int type, struct memtrack_record* records,
-                                            size_t* num_records);
+CV_EXPORT int ion_memtrack_get_memory(pid_t pid, int type, struct memtrack_record* records,
+                                      size_t* num_records);
 
 // The one record reported per process.
-MEMTRACK_EXPORT struct memtrack_record record_templates[] = {
+CV_EXPORT struct memtrack_record record_templates[] = {
         {.size_in_bytes = 0, .flags = MEMTRACK_FLAG_PRIVATE | MEMTRACK_FLAG_NONSECURE},
 };
 }
@@ -90,7 +89,7 @@ hw_module_methods_t gMethods = {
 
 extern "C" {
 
-MEMTRACK_EXPORT memtrack_module_t HMI = {
+CV_EXPORT memtrack_module_t HMI = {
         .common =
                 {
                         .tag = HARDWARE_MODULE_TAG,

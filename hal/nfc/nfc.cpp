@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <hardware/nfc.h>
+#include "cv/export.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ hw_module_methods_t gMethods = {
 
 extern "C" {
 
-__attribute__((visibility("default"))) hw_module_t HMI = {
+CV_EXPORT hw_module_t HMI = {
         .tag = HARDWARE_MODULE_TAG,
         .module_api_version = 1,
         .hal_api_version = 0,

@@ -10,6 +10,7 @@
 #include <log/log.h>
 
 #include "cv/device_root.h"
+#include "cv/export.h"
 #include "frequency_table.h"
 
 namespace power {
@@ -207,7 +208,7 @@ hw_module_methods_t gMethods = {
 
 extern "C" {
 
-__attribute__((visibility("default"))) power::VegaPowerModule HMI = {
+CV_EXPORT power::VegaPowerModule HMI = {
         .base =
                 {
                         .common =

@@ -4,8 +4,7 @@
 #include <time.h>
 
 #include <atomic>
-
-#define CV_EXPORT extern "C" __attribute__((visibility("default")))
+#include "cv/export.h"
 
 namespace {
 
@@ -20,7 +19,7 @@ uint64_t realNowNs() {
 
 } // namespace
 
-CV_EXPORT void cv_sleep_us(uint64_t us) {
+extern "C" CV_EXPORT void cv_sleep_us(uint64_t us) {
     if (gVirtual) {
         gVirtualNowNs += us * 1000u;
         return;
@@ -30,15 +29,15 @@ CV_EXPORT void cv_sleep_us(uint64_t us) {
     }
 }
 
-CV_EXPORT void cv_sleep_ms(uint64_t ms) {
+extern "C" CV_EXPORT void cv_sleep_ms(uint64_t ms) {
     cv_sleep_us(ms * 1000u);
 }
 
-CV_EXPORT uint64_t cv_clock_now_ns(void) {
+extern "C" CV_EXPORT uint64_t cv_clock_now_ns(void) {
     return gVirtual ? gVirtualNowNs.load() : realNowNs();
 }
 
-CV_EXPORT void cv_clock_set_virtual(int on) {
+extern "C" CV_EXPORT void cv_clock_set_virtual(int on) {
     if (on && !gVirtual) gVirtualNowNs = realNowNs();
     gVirtual = on != 0;
 }

@@ -14,9 +14,8 @@
 #include <vector>
 
 #include "cv/device_root.h"
+#include "cv/export.h"
 #include "cv/fake_device.h"
-
-#define CV_EXPORT __attribute__((visibility("default")))
 
 namespace cv {
 

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <string>
+#include "cv/export.h"
 
 namespace {
 
@@ -22,8 +23,7 @@ const std::string& deviceRoot() {
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) int cv_device_path(const char* path, char* out,
-                                                                     size_t out_size) {
+extern "C" CV_EXPORT int cv_device_path(const char* path, char* out, size_t out_size) {
     const std::string& root = deviceRoot();
     const size_t length = root.size() + strlen(path);
     if (out_size == 0) return -ENAMETOOLONG;
@@ -38,7 +38,7 @@ extern "C" __attribute__((visibility("default"))) int cv_device_path(const char*
 
 namespace cv {
 
-__attribute__((visibility("default"))) std::string devicePath(const char* path) {
+CV_EXPORT std::string devicePath(const char* path) {
     return deviceRoot() + path;
 }
 

@@ -15,6 +15,7 @@
 
 #include "cutils/properties.h"
 #include "cv/device_root.h"
+#include "cv/export.h"
 
 namespace {
 
@@ -58,8 +59,7 @@ int load(const char* id, const std::string& path, const hw_module_t** module) {
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) int hw_get_module(const char* id,
-                                                                    const hw_module_t** module) {
+extern "C" CV_EXPORT int hw_get_module(const char* id, const hw_module_t** module) {
     if (id == nullptr || module == nullptr) return -EINVAL;
     std::string path;
     char variant[PROPERTY_VALUE_MAX];

@@ -13,8 +13,7 @@
 #include <android-base/unique_fd.h>
 
 #include "cv/device_root.h"
-
-#define CV_EXPORT extern "C" __attribute__((visibility("default")))
+#include "cv/export.h"
 
 namespace {
 
@@ -42,7 +41,7 @@ int makeDirs(const std::string& dir) {
 
 } // namespace
 
-CV_EXPORT int property_get(const char* key, char* value, const char* default_value) {
+extern "C" CV_EXPORT int property_get(const char* key, char* value, const char* default_value) {
     ssize_t len = -1;
     if (validKey(key)) {
         android::base::unique_fd fd(open(propertyFile(key).c_str(), O_RDONLY | O_CLOEXEC));
@@ -60,7 +59,7 @@ CV_EXPORT int property_get(const char* key, char* value, const char* default_val
     return static_cast<int>(strlen(value));
 }
 
-CV_EXPORT int property_set(const char* key, const char* value) {
+extern "C" CV_EXPORT int property_set(const char* key, const char* value) {
     if (!validKey(key) || strlen(value) >= PROPERTY_VALUE_MAX) return -1;
     const std::string dir = cv::devicePath(kStoreDir);
     if (makeDirs(dir) != 0) return -1;

@@ -6,6 +6,7 @@
 // callers serialise them.
 #pragma once
 
+#include "cv/export.h"
 #include "symbology.h"
 
 // Result codes; bcmsg holds their texts.
@@ -27,48 +28,46 @@ constexpr int kAusPostParitySymbols = 4;
 
 extern "C" {
 
-CV_FORMATTER_EXPORT extern const char* const bcmsg[7];
+CV_EXPORT extern const char* const bcmsg[7];
 
 // Display form of the normalized text "FCC,DPID[,bars]": FCC, DPID, decoded customer
 // information and the four parity symbols. Answers the length written to out, or 0.
-CV_FORMATTER_EXPORT int AusPostalFormatter(const signed char* in, int inLength, signed char* out,
-                                           int outLength);
+CV_EXPORT int AusPostalFormatter(const signed char* in, int inLength, signed char* out,
+                                 int outLength);
 
 // Normalized text from a raw barcode of countChar bars ('%' 37, '4' 52, 'C' 67); answers its
 // length or 0.
-CV_FORMATTER_EXPORT int AusPostalRawData2NormalizedFormat(const char* bars, char countChar,
-                                                          char* out, int outLength);
+CV_EXPORT int AusPostalRawData2NormalizedFormat(const char* bars, char countChar, char* out,
+                                                int outLength);
 
 // Decodes customer-information bars into out (at least strlen(bars) + 1 bytes): 1 N-decoded,
 // 2 C-decoded, 0 copied unchanged.
-CV_FORMATTER_EXPORT int DecodeCustomerInfo(char* out, const char* bars);
-CV_FORMATTER_EXPORT int ApplyDecodeN(char* out, const char* bars);
-CV_FORMATTER_EXPORT int ApplyDecodeC(char* out, const char* bars);
+CV_EXPORT int DecodeCustomerInfo(char* out, const char* bars);
+CV_EXPORT int ApplyDecodeN(char* out, const char* bars);
+CV_EXPORT int ApplyDecodeC(char* out, const char* bars);
 
 // Builds a whole barcode into out (kAusPostBarTextSize bytes) and sets count to its bars.
-CV_FORMATTER_EXPORT int BuildBarcode(const char* fcc, const char* dpid, const char* info, char* out,
-                                     int* count);
+CV_EXPORT int BuildBarcode(const char* fcc, const char* dpid, const char* info, char* out,
+                           int* count);
 // Build one layout into bars (kAusPostBarTextSize bytes).
-CV_FORMATTER_EXPORT int BuildBarcode37(char* bars, const char* fcc, const char* dpid);
-CV_FORMATTER_EXPORT int BuildBarcode52(char* bars, const char* fcc, const char* dpid,
-                                       const char* info);
-CV_FORMATTER_EXPORT int BuildBarcode67(char* bars, const char* fcc, const char* dpid,
-                                       const char* info);
+CV_EXPORT int BuildBarcode37(char* bars, const char* fcc, const char* dpid);
+CV_EXPORT int BuildBarcode52(char* bars, const char* fcc, const char* dpid, const char* info);
+CV_EXPORT int BuildBarcode67(char* bars, const char* fcc, const char* dpid, const char* info);
 
 // Field encoders over bar positions from..to (inclusive); each writes only inside its field.
-CV_FORMATTER_EXPORT int ConvertB(char* bars, int from, int to, const char* text);
-CV_FORMATTER_EXPORT int ConvertN(char* bars, int from, int to, const char* text);
-CV_FORMATTER_EXPORT int ConvertC(char* bars, int from, int to, const char* text);
-CV_FORMATTER_EXPORT int ConvertZ(char* bars, int from, int to, const char* text);
-CV_FORMATTER_EXPORT int ConvertFill(char* bars, int from, int to);
+CV_EXPORT int ConvertB(char* bars, int from, int to, const char* text);
+CV_EXPORT int ConvertN(char* bars, int from, int to, const char* text);
+CV_EXPORT int ConvertC(char* bars, int from, int to, const char* text);
+CV_EXPORT int ConvertZ(char* bars, int from, int to, const char* text);
+CV_EXPORT int ConvertFill(char* bars, int from, int to);
 
 // Computes the parity of a barcode of count bars and writes it after the data bars.
-CV_FORMATTER_EXPORT int AppendRSParity(char* bars, int count);
+CV_EXPORT int AppendRSParity(char* bars, int count);
 
 // Reed-Solomon code over GF(64). RSEncode takes count data symbols, highest degree first, and
 // answers the four parity symbols, lowest degree first; GetParitySymbols answers the last ones.
-CV_FORMATTER_EXPORT void RSInitialise(void);
-CV_FORMATTER_EXPORT const unsigned char* RSEncode(int count, const unsigned char* symbols);
-CV_FORMATTER_EXPORT const unsigned char* GetParitySymbols(void);
+CV_EXPORT void RSInitialise(void);
+CV_EXPORT const unsigned char* RSEncode(int count, const unsigned char* symbols);
+CV_EXPORT const unsigned char* GetParitySymbols(void);
 
 } // extern "C"

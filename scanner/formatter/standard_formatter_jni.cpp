@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "auspost.h"
+#include "cv/export.h"
 #include "symbology.h"
 
 namespace android {
 
-__attribute__((visibility("default"))) int register_android_server_StandardFormatter(JNIEnv* env);
+CV_EXPORT int register_android_server_StandardFormatter(JNIEnv* env);
 
 namespace {
 

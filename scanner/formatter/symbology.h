@@ -4,41 +4,39 @@
 // state and answers a length, or 0 when nothing was converted.
 #pragma once
 
-#define CV_FORMATTER_EXPORT __attribute__((visibility("default")))
+#include "cv/export.h"
 
 extern "C" {
 
 // Code 32 (Italian pharmacode): six base-32 characters to "A" + nine digits; answers 10 or 0.
-CV_FORMATTER_EXPORT int Aux32(const signed char* in, int inLength, signed char* out, int outLength);
+CV_EXPORT int Aux32(const signed char* in, int inLength, signed char* out, int outLength);
 
 // Code 39 full-ASCII shift pairs to ASCII, in place; answers the new length.
-CV_FORMATTER_EXPORT int FullAsciiConv(signed char* data, int length);
+CV_EXPORT int FullAsciiConv(signed char* data, int length);
 
 // The Codabar value (0 to 19) of a character, or kCodabarInvalid.
-CV_FORMATTER_EXPORT int LookUpCodabar(signed char character);
+CV_EXPORT int LookUpCodabar(signed char character);
 
 // 1 when the Codabar modulo-16 check over all characters holds, else 0.
-CV_FORMATTER_EXPORT int CheckMod16(const signed char* data, int length);
+CV_EXPORT int CheckMod16(const signed char* data, int length);
 
 // Codabar output formatting; answers the output length, negated in spacing mode, or 0 when out
 // is too small.
-CV_FORMATTER_EXPORT int CodabarFormatter(const signed char* in, int inLength, signed char* out,
-                                         int outLength, int flags);
+CV_EXPORT int CodabarFormatter(const signed char* in, int inLength, signed char* out, int outLength,
+                               int flags);
 
 // UPC-E (number system, six digits, check) to UPC-A; answers 12 or 0.
-CV_FORMATTER_EXPORT int UpcE_to_UpcA(const signed char* in, int inLength, signed char* out,
-                                     int outLength);
+CV_EXPORT int UpcE_to_UpcA(const signed char* in, int inLength, signed char* out, int outLength);
 
 // UPC-A to UPC-E; answers 8 or 0.
-CV_FORMATTER_EXPORT int UpcA_to_UpcE(const signed char* in, int inLength, signed char* out,
-                                     int outLength);
+CV_EXPORT int UpcA_to_UpcE(const signed char* in, int inLength, signed char* out, int outLength);
 
 // EAN-13 "977" serial number to ISSN (plus add-on), in place; answers the new length or 0.
-CV_FORMATTER_EXPORT int convertToISSN(signed char* data, int length);
+CV_EXPORT int convertToISSN(signed char* data, int length);
 
 // EAN-13 "978"/"979" book number to ISBN (plus kept add-on), in place; answers the new length
 // or 0.
-CV_FORMATTER_EXPORT int convertToISBN(signed char* data, int length);
+CV_EXPORT int convertToISBN(signed char* data, int length);
 
 } // extern "C"
 

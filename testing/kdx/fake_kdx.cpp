@@ -3,6 +3,7 @@
 #include <chrono>
 #include <deque>
 #include <map>
+#include "cv/export.h"
 
 namespace cvtest::kdx {
 
@@ -206,27 +207,27 @@ using cvtest::kdx::Setter;
 
 extern "C" {
 
-FAKEKDX_API int KDX_SetStorageInterface(IKDX_StorageInterface* storage, KDX_StorageArea area,
-                                        int flags) {
+CV_EXPORT int KDX_SetStorageInterface(IKDX_StorageInterface* storage, KDX_StorageArea area,
+                                      int flags) {
     return Library::get().record(Setter::Storage, storage, nullptr, {area, flags});
 }
 
-FAKEKDX_API int KDX_SetScanengineI2CInterface(IKDX_I2CInterface* i2c, IKDX_CameraInterface* camera,
-                                              int flags) {
+CV_EXPORT int KDX_SetScanengineI2CInterface(IKDX_I2CInterface* i2c, IKDX_CameraInterface* camera,
+                                            int flags) {
     return Library::get().record(Setter::ScanengineI2C, i2c, camera, {flags});
 }
 
-FAKEKDX_API int KDX_SetBuffersAllocatorInterface(IKDX_BuffersAllocator* allocator, int flags) {
+CV_EXPORT int KDX_SetBuffersAllocatorInterface(IKDX_BuffersAllocator* allocator, int flags) {
     return Library::get().record(Setter::BuffersAllocator, allocator, nullptr, {flags});
 }
 
-FAKEKDX_API int KDX_SetScanengineUsartInterface(IKDX_USART_ScanengineInterface* usart, int flags) {
+CV_EXPORT int KDX_SetScanengineUsartInterface(IKDX_USART_ScanengineInterface* usart, int flags) {
     return Library::get().record(Setter::ScanengineUsart, usart, nullptr, {flags});
 }
 
 // A variant of the library without this setter checks the bridge's refusal to go on.
 #ifndef FAKEKDX_WITHOUT_SPI_SETTER
-FAKEKDX_API int KDX_SetScanengineSpiInterface(IKDX_SPI_ScanengineInterface* spi, int flags) {
+CV_EXPORT int KDX_SetScanengineSpiInterface(IKDX_SPI_ScanengineInterface* spi, int flags) {
     return Library::get().record(Setter::ScanengineSpi, spi, nullptr, {flags});
 }
 #endif

@@ -8,10 +8,9 @@
 #include <mutex>
 
 #include "bias_file.h"
+#include "cv/export.h"
 #include "fusion_filter.h"
 #include "iNemoEngine_API.h"
-
-#define INEMO_EXPORT extern "C" __attribute__((visibility("default")))
 
 // Layout the sensors module fills in: 40 bytes on the 32-bit device, where the closing
 // pointer sits at offset 36; on a 64-bit host the pointer is aligned to 8.
@@ -72,8 +71,8 @@ int getVector(bool (FusionFilter::*getter)(Vec3*) const, float out[3]) {
 
 } // namespace
 
-INEMO_EXPORT int iNemoEngine_API_Initialization(const iNemoEngine_API_Params* params,
-                                                const iNemoEngine_API_Knobs* knobs) {
+extern "C" CV_EXPORT int iNemoEngine_API_Initialization(const iNemoEngine_API_Params* params,
+                                                        const iNemoEngine_API_Knobs* knobs) {
     FusionConfig config;
     const int result =
             stsensors::makeFusionConfig(params, knobs, cv::devicePath(kDefaultBiasFile), &config);
@@ -86,30 +85,30 @@ INEMO_EXPORT int iNemoEngine_API_Initialization(const iNemoEngine_API_Params* pa
     return 0;
 }
 
-INEMO_EXPORT int iNemoEngine_API_enable_6X(int on) {
+extern "C" CV_EXPORT int iNemoEngine_API_enable_6X(int on) {
     return enableOutput(FusionFilter::k6X, on);
 }
 
-INEMO_EXPORT int iNemoEngine_API_enable_9X(int on) {
+extern "C" CV_EXPORT int iNemoEngine_API_enable_9X(int on) {
     return enableOutput(FusionFilter::k9X, on);
 }
 
-INEMO_EXPORT void iNemoEngine_API_Run(int64_t dt_ns, const float in[9]) {
+extern "C" CV_EXPORT void iNemoEngine_API_Run(int64_t dt_ns, const float in[9]) {
     if (in == nullptr) return;
     Library& lib = library();
     std::lock_guard<std::mutex> lock(lib.mutex);
     if (lib.filter) lib.filter->run(dt_ns, in);
 }
 
-INEMO_EXPORT int iNemoEngine_API_Get_Gravity(float out[3]) {
+extern "C" CV_EXPORT int iNemoEngine_API_Get_Gravity(float out[3]) {
     return getVector(&FusionFilter::gravity, out);
 }
 
-INEMO_EXPORT int iNemoEngine_API_Get_Linear_Acceleration(float out[3]) {
+extern "C" CV_EXPORT int iNemoEngine_API_Get_Linear_Acceleration(float out[3]) {
     return getVector(&FusionFilter::linearAcceleration, out);
 }
 
-INEMO_EXPORT int iNemoEngine_API_Get_6X_Quaternion(float out[4]) {
+extern "C" CV_EXPORT int iNemoEngine_API_Get_6X_Quaternion(float out[4]) {
     if (out == nullptr) return -EINVAL;
     Quat q;
     const int result = getResult(&FusionFilter::quaternion, &q);

@@ -3,6 +3,7 @@
 #include <errno.h>
 
 #include <cv/device_root.h>
+#include <cv/export.h>
 
 #include <mutex>
 
@@ -14,8 +15,6 @@
 #else
 #include "iNemoEngine_gbias_API.h"
 #endif
-
-#define INEMO_EXPORT __attribute__((visibility("default")))
 
 using stsensors::GyroBiasEstimator;
 using stsensors::Vec3;
@@ -43,7 +42,7 @@ Library& library() {
 
 } // namespace
 
-extern "C" INEMO_EXPORT int iNemoEngine_API_gbias_Initialization(const void* reserved) {
+extern "C" CV_EXPORT int iNemoEngine_API_gbias_Initialization(const void* reserved) {
     if (reserved != nullptr) return -EINVAL;
     Library& lib = library();
     std::lock_guard<std::mutex> lock(lib.mutex);
@@ -53,20 +52,20 @@ extern "C" INEMO_EXPORT int iNemoEngine_API_gbias_Initialization(const void* res
     return 0;
 }
 
-extern "C" INEMO_EXPORT int iNemoEngine_API_gbias_enable(int on) {
+extern "C" CV_EXPORT int iNemoEngine_API_gbias_enable(int on) {
     Library& lib = library();
     std::lock_guard<std::mutex> lock(lib.mutex);
     return lib.estimator.enable(on != 0);
 }
 
-extern "C" INEMO_EXPORT void iNemoEngine_API_gbias_set_frequency(unsigned int hz) {
+extern "C" CV_EXPORT void iNemoEngine_API_gbias_set_frequency(unsigned int hz) {
     Library& lib = library();
     std::lock_guard<std::mutex> lock(lib.mutex);
     lib.estimator.setFrequency(hz);
 }
 
 #ifdef INEMO_GBIAS_9X
-extern "C" INEMO_EXPORT void iNemoEngine_API_gbias_Run(const float acc[3], const float gyro[3]) {
+extern "C" CV_EXPORT void iNemoEngine_API_gbias_Run(const float acc[3], const float gyro[3]) {
     if (acc == nullptr || gyro == nullptr) return;
     Library& lib = library();
     std::lock_guard<std::mutex> lock(lib.mutex);
@@ -74,14 +73,14 @@ extern "C" INEMO_EXPORT void iNemoEngine_API_gbias_Run(const float acc[3], const
     lib.estimator.run(Vec3::fromFloats(gyro));
 }
 #else
-extern "C" INEMO_EXPORT void iNemoEngine_API_set_accel_data(const float acc[3]) {
+extern "C" CV_EXPORT void iNemoEngine_API_set_accel_data(const float acc[3]) {
     if (acc == nullptr) return;
     Library& lib = library();
     std::lock_guard<std::mutex> lock(lib.mutex);
     lib.estimator.setAccel(Vec3::fromFloats(acc));
 }
 
-extern "C" INEMO_EXPORT void iNemoEngine_API_gbias_Run(const float gyro[3]) {
+extern "C" CV_EXPORT void iNemoEngine_API_gbias_Run(const float gyro[3]) {
     if (gyro == nullptr) return;
     Library& lib = library();
     std::lock_guard<std::mutex> lock(lib.mutex);
@@ -89,7 +88,7 @@ extern "C" INEMO_EXPORT void iNemoEngine_API_gbias_Run(const float gyro[3]) {
 }
 #endif
 
-extern "C" INEMO_EXPORT int iNemoEngine_API_Get_gbias(float out[3]) {
+extern "C" CV_EXPORT int iNemoEngine_API_Get_gbias(float out[3]) {
     if (out == nullptr) return -EINVAL;
     Library& lib = library();
     std::lock_guard<std::mutex> lock(lib.mutex);

@@ -7,11 +7,10 @@
 #include <mutex>
 
 #include "ST_MagCalibration_API.h"
+#include "cv/export.h"
 #include "file_store.h"
 #include "mag_calibrator.h"
 #include "mag_files.h"
-
-#define ST_EXPORT extern "C" __attribute__((visibility("default")))
 
 static_assert(sizeof(ST_MagCalibration_Input) == 16, "input record");
 static_assert(offsetof(ST_MagCalibration_Input, mag) == 4, "input record");
@@ -46,7 +45,7 @@ Library& library() {
 
 } // namespace
 
-ST_EXPORT int ST_MagCalibration_API_Init(int period_ms) {
+extern "C" CV_EXPORT int ST_MagCalibration_API_Init(int period_ms) {
     if (period_ms <= 0) return -EINVAL;
     Library& lib = library();
     std::lock_guard<std::mutex> lock(lib.mutex);
@@ -70,7 +69,7 @@ ST_EXPORT int ST_MagCalibration_API_Init(int period_ms) {
     return 0;
 }
 
-ST_EXPORT int ST_MagCalibration_API_DeInit(int /*period_ms*/) {
+extern "C" CV_EXPORT int ST_MagCalibration_API_DeInit(int /*period_ms*/) {
     Library& lib = library();
     std::lock_guard<std::mutex> lock(lib.mutex);
     if (!lib.initialised) return 0;
@@ -79,8 +78,8 @@ ST_EXPORT int ST_MagCalibration_API_DeInit(int /*period_ms*/) {
     return stsensors::writeFileAtomic(cv::devicePath(kStateFile), bytes.data(), bytes.size());
 }
 
-ST_EXPORT int ST_MagCalibration_API_Run(ST_MagCalibration_Output* out,
-                                        const ST_MagCalibration_Input* in) {
+extern "C" CV_EXPORT int ST_MagCalibration_API_Run(ST_MagCalibration_Output* out,
+                                                   const ST_MagCalibration_Input* in) {
     if (out == nullptr || in == nullptr) return -EINVAL;
     Library& lib = library();
     std::lock_guard<std::mutex> lock(lib.mutex);

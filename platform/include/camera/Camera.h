@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include <camera/ICameraService.h>
+#include "cv/export.h"
 
 namespace android {
 
@@ -20,7 +21,7 @@ class CameraListener : virtual public RefBase {
                                    const sp<IMemory>& dataPtr) = 0;
 };
 
-class __attribute__((visibility("default"))) Camera : public ICameraClient {
+class CV_EXPORT Camera : public ICameraClient {
   public:
     // Connects to camera `cameraId` for the client package; `clientUid` -1 is the caller's uid.
     // Empty when the service is unreachable or refuses.

@@ -5,10 +5,11 @@
 #include <string>
 
 #include <utils/String8.h>
+#include "cv/export.h"
 
 namespace android {
 
-class __attribute__((visibility("default"))) CameraParameters {
+class CV_EXPORT CameraParameters {
   public:
     CameraParameters() = default;
     explicit CameraParameters(const String8& flattened) { unflatten(flattened); }

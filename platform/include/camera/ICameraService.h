@@ -12,6 +12,7 @@
 #include <utils/String16.h>
 #include <utils/String8.h>
 #include <utils/Timers.h>
+#include "cv/export.h"
 
 namespace android {
 
@@ -52,8 +53,7 @@ class ICameraService : public virtual RefBase {
 namespace cv {
 
 // Host only: the process's camera service (none: every connection fails).
-__attribute__((visibility("default"))) void setCameraService(
-        const android::sp<android::ICameraService>& service);
-__attribute__((visibility("default"))) android::sp<android::ICameraService> cameraService();
+CV_EXPORT void setCameraService(const android::sp<android::ICameraService>& service);
+CV_EXPORT android::sp<android::ICameraService> cameraService();
 
 } // namespace cv

@@ -7,10 +7,11 @@
 
 #include <memory>
 #include <string>
+#include "cv/export.h"
 
 namespace cv {
 
-class __attribute__((visibility("default"))) FakeDevice {
+class CV_EXPORT FakeDevice {
   public:
     FakeDevice();
     virtual ~FakeDevice();
@@ -31,8 +32,7 @@ class __attribute__((visibility("default"))) FakeDevice {
 
 // Routes `devicePath` (e.g. "/dev/spidev2.0", rooted like every fixed path) to `fake` until
 // unregistered. A node has at most one fake.
-__attribute__((visibility("default"))) void registerFakeDevice(const char* devicePath,
-                                                               std::shared_ptr<FakeDevice> fake);
-__attribute__((visibility("default"))) void unregisterFakeDevice(const char* devicePath);
+CV_EXPORT void registerFakeDevice(const char* devicePath, std::shared_ptr<FakeDevice> fake);
+CV_EXPORT void unregisterFakeDevice(const char* devicePath);
 
 } // namespace cv

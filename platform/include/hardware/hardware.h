@@ -7,6 +7,8 @@
 
 #include <stdint.h>
 
+#include "cv/export.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -63,8 +65,7 @@ typedef struct hw_device_t {
  * last "default". Answers 0, -ENOENT when no library exists, or -EINVAL when the library does
  * not load, has no record or its record carries another id.
  */
-__attribute__((visibility("default"))) int hw_get_module(const char* id,
-                                                         const struct hw_module_t** module);
+CV_EXPORT int hw_get_module(const char* id, const struct hw_module_t** module);
 
 #ifdef __cplusplus
 }

@@ -7,10 +7,11 @@
 
 #include <atomic>
 #include <utility>
+#include "cv/export.h"
 
 namespace android {
 
-class __attribute__((visibility("default"))) RefBase {
+class CV_EXPORT RefBase {
   public:
     void incStrong(const void* id) const;
     // Deletes the object when this was the last strong reference.

@@ -6,10 +6,11 @@
 #include <string>
 
 #include <utils/String8.h>
+#include "cv/export.h"
 
 namespace android {
 
-class __attribute__((visibility("default"))) String16 {
+class CV_EXPORT String16 {
   public:
     String16() = default;
     // From UTF-8 text; a malformed sequence becomes U+FFFD.

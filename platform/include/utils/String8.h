@@ -4,12 +4,13 @@
 #include <stddef.h>
 
 #include <string>
+#include "cv/export.h"
 
 namespace android {
 
 class String16;
 
-class __attribute__((visibility("default"))) String8 {
+class CV_EXPORT String8 {
   public:
     String8() = default;
     String8(const char* text) : mText(text ? text : "") {}

@@ -8,6 +8,7 @@
 #define SCAN_ENGINE_DEVICE_H
 
 #include <stdint.h>
+#include "cv/export.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -55,7 +56,7 @@ typedef struct scan_engine_device {
 
 /* The process's one table for `version` 1 to 4, or NULL (unsupported version, or a reader
  * type without a camera engine). */
-__attribute__((visibility("default"))) scan_engine_device* getscanengine(int version);
+CV_EXPORT scan_engine_device* getscanengine(int version);
 
 #ifdef __cplusplus
 }

@@ -6,9 +6,8 @@
 #include <utils/RefBase.h>
 
 #include "camera_context.h"
+#include "cv/export.h"
 #include "scan_engine_device.h"
-
-#define IMAGERPORT_EXPORT __attribute__((visibility("default")))
 
 // A frame buffer: three address words, all holding the buffer's address (the first is the one
 // handed out and filled).
@@ -25,11 +24,11 @@ struct cv_device {
     cv_buffer* buffers; // the pool's descriptor array
 };
 
-extern IMAGERPORT_EXPORT cv_device g_cvdev;
+extern CV_EXPORT cv_device g_cvdev;
 // The registered frame-ready callback.
-extern IMAGERPORT_EXPORT FrameAcquiredSimpleCallback vsyncNotification;
+extern CV_EXPORT FrameAcquiredSimpleCallback vsyncNotification;
 // The process's one camera context.
-extern IMAGERPORT_EXPORT android::sp<CameraContext> camera;
+extern CV_EXPORT android::sp<CameraContext> camera;
 
 namespace imagerport {
 

@@ -1,4 +1,5 @@
 #include "fake_power_module.h"
+#include "cv/export.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ hw_module_methods_t gMethods = {nullptr};
 } // namespace
 
 extern "C" {
-__attribute__((visibility("default"))) FakePowerModule HMI = {
+CV_EXPORT FakePowerModule HMI = {
         {
                 {HARDWARE_MODULE_TAG,
                  POWER_MODULE_API_VERSION_0_2,

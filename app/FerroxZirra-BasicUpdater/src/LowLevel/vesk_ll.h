@@ -1,17 +1,17 @@
 // The link from the engine protocols to the current byte transport.
 #pragma once
 
-#include "Common/export.h"
 #include "LowLevel/updater_integration.h"
+#include "cv/export.h"
 
 extern "C" {
 
 // The current transport's operation, or -1 when no transport is current.
-FZ_EXPORT int vesk_ll_write(unsigned char byte);
-FZ_EXPORT int vesk_ll_read(unsigned char* byte);
-FZ_EXPORT int vesk_ll_flush();
+CV_EXPORT int vesk_ll_write(unsigned char byte);
+CV_EXPORT int vesk_ll_read(unsigned char* byte);
+CV_EXPORT int vesk_ll_flush();
 // The current transport's low_level_deinit; the transport stays current.
-FZ_EXPORT void vesk_ll_deinit();
+CV_EXPORT void vesk_ll_deinit();
 
 } // extern "C"
 

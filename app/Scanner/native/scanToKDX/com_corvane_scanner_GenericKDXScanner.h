@@ -8,17 +8,16 @@
 #include <optional>
 #include <string>
 
+#include "cv/export.h"
 #include "kdx_interfaces.h"
-
-#define SCANTOKDX_EXPORT __attribute__((visibility("default")))
 
 namespace android {
 
 // Registers the natives of GenericKDXScanner and KDXCmdThread: the result of the second
 // registration, or -1 when the scanner class is missing.
-SCANTOKDX_EXPORT int register_scanner_GenericKDXScanner(JNIEnv* env);
+CV_EXPORT int register_scanner_GenericKDXScanner(JNIEnv* env);
 // Destroys the current camera stub; 0.
-SCANTOKDX_EXPORT int unregister_scanner_GenericKDXScanner(JNIEnv* env);
+CV_EXPORT int unregister_scanner_GenericKDXScanner(JNIEnv* env);
 
 } // namespace android
 

@@ -2,11 +2,12 @@
 #include <jni.h>
 
 #include "com_corvane_scanner_GenericKDXScanner.h"
+#include "cv/export.h"
 #include "scan_to_kdx_log.h"
 
 extern "C" {
 
-SCANTOKDX_EXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
+CV_EXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
     JNIEnv* env = nullptr;
     if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_4) != JNI_OK) {
         KDX_LOGE("GetEnv failed!");
@@ -16,7 +17,7 @@ SCANTOKDX_EXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
     return JNI_VERSION_1_4;
 }
 
-SCANTOKDX_EXPORT void JNI_OnUnload(JavaVM* vm, void*) {
+CV_EXPORT void JNI_OnUnload(JavaVM* vm, void*) {
     JNIEnv* env = nullptr;
     if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_4) != JNI_OK) {
         KDX_LOGE("GetEnv failed!");

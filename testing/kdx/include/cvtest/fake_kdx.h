@@ -12,9 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "cv/export.h"
 #include "kdx_interfaces.h"
-
-#define FAKEKDX_API __attribute__((visibility("default")))
 
 namespace cvtest::kdx {
 
@@ -36,29 +35,29 @@ struct SetterCall {
 };
 
 // What `setter` answers from now on (1, accepted, until set).
-FAKEKDX_API void setAnswer(Setter setter, int answer);
+CV_EXPORT void setAnswer(Setter setter, int answer);
 // What `setter` answers to its next calls, one each; the last answer then stays.
-FAKEKDX_API void setAnswers(Setter setter, const std::vector<int>& answers);
+CV_EXPORT void setAnswers(Setter setter, const std::vector<int>& answers);
 // Forgets the calls so far and what the setters were told to answer.
-FAKEKDX_API void reset();
+CV_EXPORT void reset();
 // Every setter call so far, in order.
-FAKEKDX_API std::vector<SetterCall> calls();
-FAKEKDX_API int callCount(Setter setter);
+CV_EXPORT std::vector<SetterCall> calls();
+CV_EXPORT int callCount(Setter setter);
 
 // The objects handed over last (null before any).
-FAKEKDX_API IKDX_StorageInterface* storage(int area);
-FAKEKDX_API IKDX_USART_ScanengineInterface* usart();
-FAKEKDX_API IKDX_SPI_ScanengineInterface* spi();
+CV_EXPORT IKDX_StorageInterface* storage(int area);
+CV_EXPORT IKDX_USART_ScanengineInterface* usart();
+CV_EXPORT IKDX_SPI_ScanengineInterface* spi();
 // The camera stub's three views (null before any).
-FAKEKDX_API IKDX_I2CInterface* i2c();
-FAKEKDX_API IKDX_CameraInterface* camera();
-FAKEKDX_API IKDX_BuffersAllocator* buffersAllocator();
+CV_EXPORT IKDX_I2CInterface* i2c();
+CV_EXPORT IKDX_CameraInterface* camera();
+CV_EXPORT IKDX_BuffersAllocator* buffersAllocator();
 
 // Runs `script` on the library's worker thread and waits until it has run.
-FAKEKDX_API void runOnWorker(const std::function<void()>& script);
+CV_EXPORT void runOnWorker(const std::function<void()>& script);
 
 // A line client that records every report and the thread it came on.
-class FAKEKDX_API RecordingIoClient : public IKDX_IOClient {
+class CV_EXPORT RecordingIoClient : public IKDX_IOClient {
   public:
     struct Report {
         bool high;
@@ -81,7 +80,7 @@ class FAKEKDX_API RecordingIoClient : public IKDX_IOClient {
 };
 
 // A camera client that records every frame notification and the thread it came on.
-class FAKEKDX_API RecordingCameraClient : public IKDX_CameraNotifyClient {
+class CV_EXPORT RecordingCameraClient : public IKDX_CameraNotifyClient {
   public:
     struct Notification {
         IKDX_I2CInterface* source;
@@ -109,7 +108,7 @@ struct CameraSetUp {
 // The library's camera script over the views handed over last, on the worker thread:
 // CI_RegisterNotifyClient(client), CI_Init(height, width), then `createCalls` CreateBuffer
 // calls. Nothing runs (initAnswer 0) before the camera views were handed over.
-FAKEKDX_API CameraSetUp setUpCamera(IKDX_CameraNotifyClient* client, KDX_DWORD width,
-                                    KDX_DWORD height, int createCalls);
+CV_EXPORT CameraSetUp setUpCamera(IKDX_CameraNotifyClient* client, KDX_DWORD width,
+                                  KDX_DWORD height, int createCalls);
 
 } // namespace cvtest::kdx

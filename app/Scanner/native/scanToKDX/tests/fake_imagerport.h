@@ -13,9 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "cv/export.h"
 #include "scan_engine_device.h"
-
-#define FAKEIMAGER_API __attribute__((visibility("default")))
 
 namespace fakeimager {
 
@@ -35,31 +34,31 @@ constexpr int kPoolSize = 6;
 
 // Forgets the calls; every operation answers 1 again, getscanengine offers the table, the pool
 // is rewound and no callback is registered.
-FAKEIMAGER_API void reset();
+CV_EXPORT void reset();
 // What the operation (by its slot name) answers from now on; memory_map answering 0 hands out
 // nothing.
-FAKEIMAGER_API void setAnswer(const std::string& op, int answer);
+CV_EXPORT void setAnswer(const std::string& op, int answer);
 // Whether getscanengine answers a table.
-FAKEIMAGER_API void offerTable(bool offered);
+CV_EXPORT void offerTable(bool offered);
 // Bytes that read_command copies into the caller's buffer (cut or filled with 0xFF).
-FAKEIMAGER_API void setReadReply(std::vector<uint8_t> reply);
+CV_EXPORT void setReadReply(std::vector<uint8_t> reply);
 // memory_map hands out the pool from index 0 again (as after init or set_enable(1)).
-FAKEIMAGER_API void rewindPool();
+CV_EXPORT void rewindPool();
 // The buffer memory_map hands out at each index (identity until set), as a re-init that
 // allocated the buffers again could place them.
-FAKEIMAGER_API void setPoolOrder(std::vector<int> order);
+CV_EXPORT void setPoolOrder(std::vector<int> order);
 
-FAKEIMAGER_API std::vector<Call> calls();
+CV_EXPORT std::vector<Call> calls();
 // The calls of one operation, in order.
-FAKEIMAGER_API std::vector<Call> calls(const std::string& op);
+CV_EXPORT std::vector<Call> calls(const std::string& op);
 // The operation names of the calls, in order.
-FAKEIMAGER_API std::vector<std::string> ops();
+CV_EXPORT std::vector<std::string> ops();
 // Buffer `n` of the pool's memory.
-FAKEIMAGER_API void* poolBuffer(int n);
+CV_EXPORT void* poolBuffer(int n);
 // Calls the registered frame callback as a delivered frame would; false without one.
-FAKEIMAGER_API bool deliverFrame();
+CV_EXPORT bool deliverFrame();
 
 // getscanengine of the stand-in: the recorded table, or none when not offered.
-FAKEIMAGER_API scan_engine_device* getScanEngine(int version);
+CV_EXPORT scan_engine_device* getScanEngine(int version);
 
 } // namespace fakeimager
