@@ -1,7 +1,7 @@
 # Project-wide helpers: staging into the device tree and test registration.
 
 # Android libraries packaged by Debian.
-set(CV_ANDROID_LIBDIR /usr/lib/x86_64-linux-gnu/android)
+set(CV_ANDROID_LIBDIR /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/android)
 set(CV_ANDROID_INCDIR /usr/include/android)
 foreach(lib log nativehelper base)
   find_library(CV_LIB_${lib} ${lib} PATHS ${CV_ANDROID_LIBDIR} NO_DEFAULT_PATH REQUIRED)
@@ -28,8 +28,10 @@ function(cv_log_tag target tag)
   target_compile_definitions(${target} PRIVATE "LOG_TAG=\"${tag}\"")
 endfunction()
 
-# Every test program runs through this launcher (a fresh device root per process).
+# Every test program runs through this launcher (a fresh device root per process), and on a
+# cross build through the target's emulator behind it.
 set(CV_TEST_LAUNCHER ${PROJECT_SOURCE_DIR}/testing/run-with-device-root)
+set(CV_TEST_EMULATOR "${CMAKE_CROSSCOMPILING_EMULATOR}")
 
 # cv_add_gtest(<name> SOURCES <src>... [LIBS <lib>...])
 # One GoogleTest executable; every test case runs in its own process with its own empty
@@ -39,7 +41,7 @@ function(cv_add_gtest name)
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE cv_testing GTest::gmock_main ${arg_LIBS})
   set_target_properties(${name} PROPERTIES
-    CROSSCOMPILING_EMULATOR ${CV_TEST_LAUNCHER}
+    CROSSCOMPILING_EMULATOR "${CV_TEST_LAUNCHER};${CV_TEST_EMULATOR}"
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 NO_PRETTY_VALUES
     PROPERTIES TIMEOUT 120)

@@ -17,15 +17,18 @@
 #     SOURCES tests/java/com/corvane/formatter/StandardFormatter.java
 #             tests/java/com/corvane/formatter/StandardFormatterTest.java)
 #
-# Java tests run only in the plain build: with CV_SANITIZE the JNI libraries need the
-# sanitizer runtime loaded first in the process, which a JVM does not do; cv_add_java_test
-# then adds nothing.
+# Java tests run only in the plain host build: with CV_SANITIZE the JNI libraries need the
+# sanitizer runtime loaded first in the process, which a JVM does not do, and a cross build's
+# libraries cannot load into the host's JVM; cv_add_java_test then adds nothing, and
+# CV_JAVA_TESTS (which guards a component's Java-only test support) is OFF.
 
-if(CV_SANITIZE)
+if(CV_SANITIZE OR CMAKE_CROSSCOMPILING)
+  set(CV_JAVA_TESTS OFF)
   function(cv_add_java_test name)
   endfunction()
   return()
 endif()
+set(CV_JAVA_TESTS ON)
 
 find_package(Java 17 REQUIRED COMPONENTS Development Runtime)
 include(UseJava)

@@ -120,11 +120,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BoardSelection, ProbeImportsTheObjectsByCopyRelocation) {
     const cvtest::ChildResult relocations =
-            cvtest::runChild({"/usr/bin/readelf", "-rW", BOARD_PROBE});
+            cvtest::runHostProgram({"/usr/bin/readelf", "-rW", BOARD_PROBE});
     ASSERT_EQ(0, relocations.exitCode) << relocations.err;
     for (const char* name : kBoardObjects) {
         EXPECT_THAT(relocations.out,
-                    testing::ContainsRegex(std::string("R_X86_64_COPY .* ") + name + "\\b"))
+                    testing::ContainsRegex(std::string("R_[A-Z0-9_]+_COPY .* ") + name + "\\b"))
                 << name;
     }
 }

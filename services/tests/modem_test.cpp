@@ -14,6 +14,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "cvtest/child.h"
 #include "cvtest/device_root.h"
 #include "cvtest/log_capture.h"
 #include "modem.h"
@@ -203,9 +204,13 @@ TEST(ModemShutdownRealProcess, RadioDaemonStandInReceivesTheSignal) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    char* const argv[] = {const_cast<char*>(RILD_STAND_IN), nullptr};
+    std::vector<std::string> command = cvtest::targetCommand({RILD_STAND_IN});
+    std::vector<char*> argv;
+    for (std::string& word : command)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, RILD_STAND_IN, &actions, nullptr, argv, environ);
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     android::base::unique_fd fromChild(out[0]);

@@ -75,8 +75,20 @@ std::vector<LogLine> ChildResult::log() const {
     return lines;
 }
 
+std::vector<std::string> targetCommand(const std::vector<std::string>& argv) {
+    std::vector<std::string> command;
+    if (CV_TEST_EMULATOR[0] != '\0') command.push_back(CV_TEST_EMULATOR);
+    command.insert(command.end(), argv.begin(), argv.end());
+    return command;
+}
+
 ChildResult runChild(const std::vector<std::string>& argv,
                      const std::map<std::string, std::string>& env) {
+    return runHostProgram(targetCommand(argv), env);
+}
+
+ChildResult runHostProgram(const std::vector<std::string>& argv,
+                           const std::map<std::string, std::string>& env) {
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe");
     std::vector<std::string> args = argv;

@@ -8,7 +8,7 @@
 namespace cvtest {
 
 std::map<std::string, char> exportedSymbols(const std::string& binary) {
-    const ChildResult nm = runChild({"/usr/bin/nm", "-D", "--defined-only", binary});
+    const ChildResult nm = runHostProgram({"/usr/bin/nm", "-D", "--defined-only", binary});
     if (nm.exitCode != 0) throw std::runtime_error("nm failed on " + binary + ": " + nm.err);
     std::map<std::string, char> symbols;
     std::istringstream in(nm.out);

@@ -1,4 +1,6 @@
 // The engine command channel on a fake I2C engine, and the firmware-generation probe.
+#include <cstdint>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -79,7 +81,11 @@ TEST_F(Channel, LengthsBeyondSixteenBitsAreRefused) {
     std::vector<unsigned char> big(0x10000, 0xAA);
     EXPECT_EQ(0, t->write_command(0x5C, big.data(), big.size()));
     EXPECT_EQ(0, t->read_command(0x5C, big.data(), big.size()));
-    EXPECT_EQ(0, t->write_command(0x5C, big.data(), 0x100000000ul + 4));
+    EXPECT_EQ(0, t->write_command(0x5C, big.data(), SIZE_MAX));
+    // A length whose low 32 bits are small exists only where size_t is wider.
+    if (sizeof(size_t) > sizeof(uint32_t)) {
+        EXPECT_EQ(0, t->write_command(0x5C, big.data(), static_cast<size_t>(0x100000004ull)));
+    }
     EXPECT_EQ(0, WriteCmd(0x5C, big.data(), -1));
     EXPECT_TRUE(engine->messages().empty());
 

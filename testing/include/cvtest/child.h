@@ -18,9 +18,18 @@ struct ChildResult {
     std::vector<LogLine> log() const;
 };
 
-// Standard input is /dev/null. `env` entries are added to (or replace) the test process's
-// environment; pass {"CV_DEVICE_ROOT", root.dir()} to give the child its own tree.
+// Runs a program of this build: through the build's emulator when the build is for another
+// machine (the 32-bit ARM target under qemu-arm). Standard input is /dev/null. `env` entries
+// are added to (or replace) the test process's environment; pass
+// {"CV_DEVICE_ROOT", root.dir()} to give the child its own tree.
 ChildResult runChild(const std::vector<std::string>& argv,
                      const std::map<std::string, std::string>& env = {});
+
+// Runs a program of the host itself (nm, readelf), never through the emulator.
+ChildResult runHostProgram(const std::vector<std::string>& argv,
+                           const std::map<std::string, std::string>& env = {});
+
+// The command line that starts a program of this build: the emulator first, when there is one.
+std::vector<std::string> targetCommand(const std::vector<std::string>& argv);
 
 } // namespace cvtest

@@ -199,7 +199,6 @@ struct CheckCase {
 class FerroxChecks : public FerroxStub, public testing::WithParamInterface<CheckCase> {};
 
 TEST_P(FerroxChecks, MissingNodeEndsTheProcess) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     root.remove(GetParam().missing);
     EXPECT_DEATH(
             {
@@ -223,7 +222,6 @@ INSTANTIATE_TEST_SUITE_P(Nodes, FerroxChecks,
                                                    "/sys/devices/platform/cv-scan/scan_enable"}));
 
 TEST_F(FerroxStub, ChecksGoInOrder) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     root.remove("/dev/ttyO3");
     root.remove(node("scan_enable"));
     EXPECT_DEATH(
@@ -235,7 +233,6 @@ TEST_F(FerroxStub, ChecksGoInOrder) {
 }
 
 TEST_F(FerroxStub, UnwritablePowerNodeEndsTheProcess) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     root.linkToDevFull(node("power_enable"));
     EXPECT_DEATH(
             {

@@ -399,7 +399,6 @@ class ZirraChecks : public testing::TestWithParam<CheckCase> {
 };
 
 TEST_P(ZirraChecks, MissingNodeEndsTheProcess) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     makeEngineNodes(root);
     root.remove(GetParam().missing);
     EXPECT_DEATH(
