@@ -9,18 +9,17 @@
 
 #include "bias_file.h"
 #include "cv/export.h"
+#include "cv/layout.h"
 #include "fusion_filter.h"
 #include "iNemoEngine_API.h"
 
 // Layout the sensors module fills in: 40 bytes on the 32-bit device, where the closing
 // pointer sits at offset 36; on a 64-bit host the pointer is aligned to 8.
-constexpr size_t kAlignedPointerOffset =
-        (36 + alignof(const char*) - 1) / alignof(const char*) * alignof(const char*);
 static_assert(offsetof(iNemoEngine_API_Params, sample_rate_hz) == 0, "params record");
 static_assert(offsetof(iNemoEngine_API_Params, mode) == 4, "params record");
 static_assert(offsetof(iNemoEngine_API_Params, constants) == 8, "params record");
-static_assert(offsetof(iNemoEngine_API_Params, gbias_file) == kAlignedPointerOffset,
-              "params record");
+static_assert(offsetof(iNemoEngine_API_Params, gbias_file) == CV_LAYOUT(36, 40), "params record");
+static_assert(sizeof(iNemoEngine_API_Params) == CV_LAYOUT(40, 48), "params record");
 static_assert(sizeof(iNemoEngine_API_Knobs) == 3, "knob record");
 
 using stsensors::FusionConfig;

@@ -71,12 +71,16 @@ CV_EXPORT int hw_get_module(const char* id, const struct hw_module_t** module);
 }
 
 #include <stddef.h>
+
+#include "cv/layout.h"
 static_assert(offsetof(hw_module_t, module_api_version) == 4, "hw_module_t layout");
 static_assert(offsetof(hw_module_t, id) == 8, "hw_module_t layout");
-static_assert(offsetof(hw_module_t, dso) == 8 + 4 * sizeof(void*), "hw_module_t layout");
-static_assert(sizeof(hw_module_t) == 8 + 30 * sizeof(void*), "hw_module_t layout");
+static_assert(offsetof(hw_module_t, methods) == CV_LAYOUT(20, 32), "hw_module_t layout");
+static_assert(offsetof(hw_module_t, dso) == CV_LAYOUT(24, 40), "hw_module_t layout");
+static_assert(sizeof(hw_module_t) == CV_LAYOUT(128, 248), "hw_module_t layout");
 static_assert(offsetof(hw_device_t, module) == 8, "hw_device_t layout");
-static_assert(offsetof(hw_device_t, close) == 8 + 13 * sizeof(void*), "hw_device_t layout");
+static_assert(offsetof(hw_device_t, close) == CV_LAYOUT(60, 112), "hw_device_t layout");
+static_assert(sizeof(hw_device_t) == CV_LAYOUT(64, 120), "hw_device_t layout");
 #endif
 
 #endif /* HARDWARE_HARDWARE_H */

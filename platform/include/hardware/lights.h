@@ -38,4 +38,10 @@ struct light_device_t {
 }
 #endif
 
+#ifdef __cplusplus
+static_assert(sizeof(light_state_t) == 20, "light_state_t layout");
+static_assert(offsetof(light_device_t, set_light) == CV_LAYOUT(64, 120), "light_device_t layout");
+static_assert(sizeof(light_device_t) == CV_LAYOUT(68, 128), "light_device_t layout");
+#endif
+
 #endif /* HARDWARE_LIGHTS_H */

@@ -48,4 +48,12 @@ typedef struct memtrack_module {
 }
 #endif
 
+#ifdef __cplusplus
+static_assert(sizeof(memtrack_record) == CV_LAYOUT(8, 16), "memtrack_record layout");
+static_assert(offsetof(memtrack_record, flags) == CV_LAYOUT(4, 8), "memtrack_record layout");
+static_assert(offsetof(memtrack_module_t, getMemory) == CV_LAYOUT(132, 256),
+              "memtrack_module_t layout");
+static_assert(sizeof(memtrack_module_t) == CV_LAYOUT(136, 264), "memtrack_module_t layout");
+#endif
+
 #endif /* HARDWARE_MEMTRACK_H */

@@ -35,4 +35,20 @@ typedef struct {
 }
 #endif
 
+#ifdef __cplusplus
+static_assert(offsetof(nfc_pn544_device_t, num_eeprom_settings) == CV_LAYOUT(64, 120),
+              "nfc_pn544_device_t layout");
+static_assert(offsetof(nfc_pn544_device_t, eeprom_settings) == CV_LAYOUT(68, 128),
+              "nfc_pn544_device_t layout");
+static_assert(offsetof(nfc_pn544_device_t, linktype) == CV_LAYOUT(72, 136),
+              "nfc_pn544_device_t layout");
+static_assert(offsetof(nfc_pn544_device_t, device_node) == CV_LAYOUT(76, 144),
+              "nfc_pn544_device_t layout");
+static_assert(offsetof(nfc_pn544_device_t, enable_i2c_workaround) == CV_LAYOUT(80, 152),
+              "nfc_pn544_device_t layout");
+static_assert(offsetof(nfc_pn544_device_t, i2c_device_address) == CV_LAYOUT(81, 153),
+              "nfc_pn544_device_t layout");
+static_assert(sizeof(nfc_pn544_device_t) == CV_LAYOUT(84, 160), "nfc_pn544_device_t layout");
+#endif
+
 #endif /* HARDWARE_NFC_H */

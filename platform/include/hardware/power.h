@@ -30,4 +30,10 @@ typedef struct power_module {
 }
 #endif
 
+#ifdef __cplusplus
+static_assert(offsetof(power_module_t, init) == CV_LAYOUT(128, 248), "power_module_t layout");
+static_assert(offsetof(power_module_t, powerHint) == CV_LAYOUT(136, 264), "power_module_t layout");
+static_assert(sizeof(power_module_t) == CV_LAYOUT(140, 272), "power_module_t layout");
+#endif
+
 #endif /* HARDWARE_POWER_H */

@@ -1,12 +1,14 @@
 // Process-wide state of the imager engine access, shared by the table's operations.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <utils/RefBase.h>
 
 #include "camera_context.h"
 #include "cv/export.h"
+#include "cv/layout.h"
 #include "scan_engine_device.h"
 
 // A frame buffer: three address words, all holding the buffer's address (the first is the one
@@ -23,6 +25,10 @@ struct cv_device {
     int32_t index;      // next index memory_map hands out
     cv_buffer* buffers; // the pool's descriptor array
 };
+
+static_assert(sizeof(cv_buffer) == CV_LAYOUT(12, 24), "cv_buffer layout");
+static_assert(offsetof(cv_device, buffers) == 8, "cv_device layout");
+static_assert(sizeof(cv_device) == CV_LAYOUT(12, 16), "cv_device layout");
 
 extern CV_EXPORT cv_device g_cvdev;
 // The registered frame-ready callback.

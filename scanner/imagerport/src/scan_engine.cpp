@@ -1,5 +1,6 @@
 // getscanengine and the operations of the table that are not part of the engine's life cycle:
 // engine commands, properties, hardware controls.
+#include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -8,6 +9,17 @@
 #include "device.h"
 #include "engine.h"
 #include "engine_channel.h"
+
+// The records the bridge compiles against.
+static_assert(sizeof(SE_init_Parameters) == CV_LAYOUT(12, 16), "SE_init_Parameters layout");
+static_assert(offsetof(SE_init_Parameters, width) == CV_LAYOUT(4, 8), "SE_init_Parameters layout");
+static_assert(offsetof(SE_Property, length) == 8, "SE_Property layout");
+static_assert(offsetof(SE_Property, value) == CV_LAYOUT(12, 16), "SE_Property layout");
+static_assert(sizeof(SE_Property) == CV_LAYOUT(16, 24), "SE_Property layout");
+static_assert(offsetof(scan_engine_device, init) == CV_LAYOUT(4, 8), "scan_engine_device layout");
+static_assert(offsetof(scan_engine_device, getHwControl) == CV_LAYOUT(56, 112),
+              "scan_engine_device layout");
+static_assert(sizeof(scan_engine_device) == CV_LAYOUT(60, 120), "scan_engine_device layout");
 
 namespace {
 

@@ -4,6 +4,7 @@
 // deletes what it borrows).
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 typedef int32_t KDX_INT;
@@ -37,6 +38,7 @@ struct CKDX_Camera_InitParams {
     KDX_DWORD height;
     KDX_DWORD width;
 };
+static_assert(offsetof(CKDX_Camera_InitParams, width) == 4, "second 32-bit word");
 
 // The library's buffer record; the bridge never writes it.
 struct KDX_BufferInfo;
@@ -127,6 +129,7 @@ struct CKDX_SPI_Scanengine_InitParams {
     uint32_t bitsPerWord; // low byte used
     uint32_t maxSpeedHz;
 };
+static_assert(sizeof(CKDX_SPI_Scanengine_InitParams) == 12, "three 32-bit words");
 
 enum KDX_Scanengine_spi_control : int32_t {
     KDX_SPI_READY_TO_SEND = 0,
