@@ -238,8 +238,8 @@ static int qvx_drv_recv_pkt(struct qvx_drv_mngr *drv, struct sk_buff *skb)
 	return status;
 }
 
-static int qvx_drv_raise_ts_event(struct qvx_drv_mac_interface *mac,
-				  u32 type, u8 *report, u32 length)
+static int qvx_drv_raise_ts_event(struct qvx_drv_mac_interface *mac, u32 type,
+				  u8 *report, u32 length)
 {
 	int status = QVX_SUCCESS;
 
@@ -368,9 +368,9 @@ static int __init qvx_drv_init(void)
 	drv->qvx_drv_recv_notification = qvx_drv_recv_notification;
 	drv->qvx_drv_bld_assoc_info = qvx_drv_bld_assoc_info;
 
-	drv->qvx_mac_iface =
-		qvx_mac80211_attach(drv, qvx_drv_recv_notification,
-				    qvx_drv_mngr_deinit, qvx_drv_bld_assoc_info);
+	drv->qvx_mac_iface = qvx_mac80211_attach(drv, qvx_drv_recv_notification,
+						 qvx_drv_mngr_deinit,
+						 qvx_drv_bld_assoc_info);
 	if (!drv->qvx_mac_iface) {
 		QVX_ERR("Failed to initialize mac80211 interface");
 		status = QVX_ERROR;

@@ -10,11 +10,11 @@
 #include "wlan_driver_params.h"
 
 /* Every message goes through the debug-log filter under the CCX module bit. */
-#define QVX_LOG(priority, zone, fmt, ...)                                  \
-	do {                                                               \
-		if (ModulePriorityZoneEnabled(CCX, (priority), (zone)))    \
-			debug_logs(CCX, (priority), (zone), fmt,           \
-				   ##__VA_ARGS__);                         \
+#define QVX_LOG(priority, zone, fmt, ...)                               \
+	do {                                                            \
+		if (ModulePriorityZoneEnabled(CCX, (priority), (zone))) \
+			debug_logs(CCX, (priority), (zone), fmt,        \
+				   ##__VA_ARGS__);                      \
 	} while (0)
 
 #define QVX_ZONE_ERROR (WL_DBG_CCX_INFO | WL_DBG_CCX_ERROR)
@@ -25,11 +25,11 @@
 
 /* Compile-time check that a record's field |next| directly follows |prev|. */
 #define QVX_ALIGN_UP(x, a) (((x) + (a)-1) / (a) * (a))
-#define QVX_FOLLOWS(type, prev, next)                                      \
-	_Static_assert(offsetof(type, next) ==                             \
-			       QVX_ALIGN_UP(offsetof(type, prev) +         \
+#define QVX_FOLLOWS(type, prev, next)                                          \
+	_Static_assert(offsetof(type, next) ==                                 \
+			       QVX_ALIGN_UP(offsetof(type, prev) +             \
 						    sizeof(((type *)0)->prev), \
-					    __alignof__(((type *)0)->next)), \
+					    __alignof__(((type *)0)->next)),   \
 		       #type "." #next " follows " #prev)
 
 void *os_mem_alloc(s16 size);

@@ -21,9 +21,13 @@ int fakeTriggerEvent(qvx_drv_mac_interface*, uint32_t event, void* buff, uint32_
 
 } // namespace
 
-FakeMac80211::FakeMac80211() { gCurrent = this; }
+FakeMac80211::FakeMac80211() {
+    gCurrent = this;
+}
 
-FakeMac80211::~FakeMac80211() { gCurrent = nullptr; }
+FakeMac80211::~FakeMac80211() {
+    gCurrent = nullptr;
+}
 
 void FakeMac80211::setAttachAnswersNull(bool null) {
     std::lock_guard<std::mutex> lock(mMutex);
@@ -67,7 +71,8 @@ void FakeMac80211::waitForLogs(const std::string& text, size_t count) {
     std::unique_lock<std::mutex> lock(mMutex);
     mChanged.wait(lock, [&] {
         size_t found = 0;
-        for (const auto& line : mLogs) found += line.text.find(text) != std::string::npos;
+        for (const auto& line : mLogs)
+            found += line.text.find(text) != std::string::npos;
         return found >= count;
     });
 }
@@ -142,7 +147,8 @@ void FakeMac80211::log(unsigned module, unsigned priority, unsigned zone, std::s
 
 int FakeMac80211::sendTx(const qvx_tx_param_t& param) {
     std::lock_guard<std::mutex> lock(mMutex);
-    mSent.push_back({param.pkt_type, std::vector<uint8_t>(param.buff, param.buff + param.buff_size)});
+    mSent.push_back(
+            {param.pkt_type, std::vector<uint8_t>(param.buff, param.buff + param.buff_size)});
     return mSendTxResult;
 }
 
@@ -157,9 +163,10 @@ int FakeMac80211::triggerEvent(uint32_t code, const void* buff, uint32_t len) {
 
 using cvtest::gCurrent;
 
-extern "C" CV_EXPORT qvx_drv_mac_interface* qvx_mac80211_attach(
-        qvx_drv_mngr* drv, qvx_drv_recv_notification_fn, qvx_drv_mngr_deinit_fn,
-        qvx_drv_bld_assoc_info_fn) {
+extern "C" CV_EXPORT qvx_drv_mac_interface* qvx_mac80211_attach(qvx_drv_mngr* drv,
+                                                                qvx_drv_recv_notification_fn,
+                                                                qvx_drv_mngr_deinit_fn,
+                                                                qvx_drv_bld_assoc_info_fn) {
     return gCurrent ? gCurrent->attach(drv) : nullptr;
 }
 

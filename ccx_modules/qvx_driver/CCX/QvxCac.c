@@ -2,8 +2,7 @@
 #include "QvxCcxMngr.h"
 
 /* Not built yet: every report is refused and nothing is sent. */
-int trafficAdmCtrl_sendAdmissionReq(ccx_tx_param_t *tx, u32 length,
-				    u8 *record)
+int trafficAdmCtrl_sendAdmissionReq(ccx_tx_param_t *tx, u32 length, u8 *record)
 {
 	(void)tx;
 	(void)length;

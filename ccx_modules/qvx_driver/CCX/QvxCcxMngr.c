@@ -70,7 +70,8 @@ static int qvx_ccx_build_assoc_ie(struct qvx_ccx_interface *ccx,
 	}
 	if (!conn->gen_info.reassoc)
 		return CCX_SUCCESS;
-	if (conn->gen_info.tspec_available && ccxMngr_getTspecInfoIE(conn, info)) {
+	if (conn->gen_info.tspec_available &&
+	    ccxMngr_getTspecInfoIE(conn, info)) {
 		QVX_ERR("CCX_ERR : %s Failed to get TSPEC IE\n", __func__);
 		return CCX_ERROR;
 	}
@@ -129,9 +130,8 @@ static int qvx_ccx_copy_report(u8 *report, u32 length, u32 type,
 	return CCX_SUCCESS;
 }
 
-static int qvx_ccx_recv_notification(struct qvx_ccx_interface *ccx,
-				     u8 *report, u32 length, u32 type,
-				     ccx_tx_param_t *tx)
+static int qvx_ccx_recv_notification(struct qvx_ccx_interface *ccx, u8 *report,
+				     u32 length, u32 type, ccx_tx_param_t *tx)
 {
 	int status;
 
@@ -158,9 +158,9 @@ static int qvx_ccx_recv_notification(struct qvx_ccx_interface *ccx,
 		}
 		QVX_TRACE("VALID ADDTS REPORT status=%d", status);
 		os_memcpy(ccx->current_state.tspec, tx->buff,
-			  tx->buff_size < CCX_TSPEC_COPY_LEN ?
-				  tx->buff_size :
-				  CCX_TSPEC_COPY_LEN);
+			  tx->buff_size < CCX_TSPEC_COPY_LEN
+				  ? tx->buff_size
+				  : CCX_TSPEC_COPY_LEN);
 		break;
 	case REPORT_DELTS:
 		QVX_TRACE("%s DELTS REPORT", __func__);

@@ -183,8 +183,7 @@ enum action_code qvx_ccx_process_data_pkt(struct qvx_ccx_interface *ccx,
 					  struct qvx_ccx_event_data_st *event);
 
 /* Report builders (QvxCac, ccxMngr). */
-int trafficAdmCtrl_sendAdmissionReq(ccx_tx_param_t *tx, u32 length,
-				    u8 *record);
+int trafficAdmCtrl_sendAdmissionReq(ccx_tx_param_t *tx, u32 length, u8 *record);
 int trafficAdmCtrl_sendDeltsFrame(ccx_tx_param_t *tx, u32 length, u8 *record);
 int ccxMngr_updateIappInformation(struct qvx_ccx_interface *ccx, u8 *report,
 				  ccx_tx_param_t *tx, u32 length);

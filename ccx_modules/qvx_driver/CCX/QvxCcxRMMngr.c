@@ -25,9 +25,9 @@ int measurementMgr_radioMngtCapabilityBuild(struct ccx_bld_info *info)
 	const ccx_radioManagmentCapability_IE_t ie = {
 		.eleID = 0xDD,
 		.len = sizeof(ie) - 2,
-		.ciscoAironetOUI = { 0x00, 0x40, 0x96 },
+		.ciscoAironetOUI = {0x00, 0x40, 0x96},
 		.version = 1,
-		.rmState = { RM_STATE_NORMAL, 0 },
+		.rmState = {RM_STATE_NORMAL, 0},
 	};
 
 	if (ccx_ie_append(info, &ie, sizeof(ie))) {

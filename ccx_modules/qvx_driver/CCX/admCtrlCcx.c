@@ -6,8 +6,8 @@
 int ccxMngr_getTspecInfoIE(const struct ccx_conn_info *conn,
 			   struct ccx_bld_info *info)
 {
-	if (!conn || ccx_ie_append(info, &conn->curr_tspec,
-				   sizeof(conn->curr_tspec)) ||
+	if (!conn ||
+	    ccx_ie_append(info, &conn->curr_tspec, sizeof(conn->curr_tspec)) ||
 	    ccx_ie_append(info, &conn->curr_tsrs_ie,
 			  sizeof(conn->curr_tsrs_ie))) {
 		QVX_ERR("Invalid Param");

@@ -40,7 +40,7 @@ _Static_assert(sizeof(aironetIePacket_t) == 32, "Aironet element: 32 bytes");
 _Static_assert(sizeof(ccxVersionNumIePacket_t) == 7,
 	       "CCX version element: 7 bytes");
 
-static const u8 aironet_oui[3] = { 0x00, 0x40, 0x96 };
+static const u8 aironet_oui[3] = {0x00, 0x40, 0x96};
 
 /* Appends |len| bytes of |ie| to the output area, when they fit. */
 int ccx_ie_append(struct ccx_bld_info *info, const void *ie, u32 len)

@@ -61,9 +61,10 @@ typedef int (*qvx_drv_mngr_init_fn)(struct qvx_drv_mngr *drv, void *context);
 typedef int (*qvx_drv_mngr_deinit_fn)(struct qvx_drv_mngr *drv);
 typedef int (*qvx_drv_recv_pkt_fn)(struct qvx_drv_mngr *drv,
 				   struct sk_buff *skb);
-typedef int (*qvx_drv_recv_notification_fn)(
-	struct qvx_drv_mngr *drv, u8 *report, u32 length, u32 report_type,
-	enum qvx_drv_notification state);
+typedef int (*qvx_drv_recv_notification_fn)(struct qvx_drv_mngr *drv,
+					    u8 *report, u32 length,
+					    u32 report_type,
+					    enum qvx_drv_notification state);
 typedef int (*qvx_drv_bld_assoc_info_fn)(struct qvx_drv_mngr *drv,
 					 void *assoc_info, struct sk_buff *skb);
 
@@ -96,8 +97,7 @@ qvx_mac80211_attach(struct qvx_drv_mngr *drv,
 int ModulePriorityZoneEnabled(unsigned int module, unsigned int priority,
 			      unsigned int zone);
 void debug_logs(unsigned int module, unsigned int priority, unsigned int zone,
-		const char *format, ...)
-	__attribute__((format(printf, 4, 5)));
+		const char *format, ...) __attribute__((format(printf, 4, 5)));
 
 #ifdef __cplusplus
 }

@@ -4,7 +4,8 @@
 namespace wlanccx {
 namespace {
 
-constexpr uint8_t kName[16] = {'H', 'A', 'N', 'D', 'H', 'E', 'L', 'D', '-', '0', '1', 0, 0, 0, 0, 0};
+constexpr uint8_t kName[16] = {'H', 'A', 'N', 'D', 'H', 'E', 'L', 'D',
+                               '-', '0', '1', 0,   0,   0,   0,   0};
 
 struct ConnInfo {
     uint8_t apVersion;
@@ -18,21 +19,25 @@ struct ConnInfo {
 // curr_tspec 90, curr_tsrs_ie 153; 162 bytes.
 Bytes connInfo(const ConnInfo& c) {
     Bytes b(162, 0);
-    b[0] = 1;            // ccx_ap
-    b[1] = c.apVersion;  // ap_ccx_ver
-    b[2] = 0x34;         // refresh_rate 0x1234, little-endian
+    b[0] = 1;           // ccx_ap
+    b[1] = c.apVersion; // ap_ccx_ver
+    b[2] = 0x34;        // refresh_rate 0x1234, little-endian
     b[3] = 0x12;
-    for (int i = 0; i < 6; ++i) b[4 + i] = 0xB0 + i;  // bssid
-    b[10] = 20;                                         // power
+    for (int i = 0; i < 6; ++i)
+        b[4 + i] = 0xB0 + i; // bssid
+    b[10] = 20;              // power
     b[11] = c.reassoc;
     b[12] = c.tspec;
     memcpy(&b[13], kName, sizeof(kName));
     b[30] = c.fastHandoff;
     b[32] = c.cckmLength & 0xFF;
     b[33] = c.cckmLength >> 8;
-    for (int i = 0; i < 56; ++i) b[34 + i] = 0xC0 + i;   // reassociationIE
-    for (int i = 0; i < 63; ++i) b[90 + i] = 0x40 + i;   // curr_tspec
-    for (int i = 0; i < 8; ++i) b[153 + i] = 0xE0 + i;   // curr_tsrs_ie
+    for (int i = 0; i < 56; ++i)
+        b[34 + i] = 0xC0 + i; // reassociationIE
+    for (int i = 0; i < 63; ++i)
+        b[90 + i] = 0x40 + i; // curr_tspec
+    for (int i = 0; i < 8; ++i)
+        b[153 + i] = 0xE0 + i; // curr_tsrs_ie
     return b;
 }
 
@@ -49,13 +54,18 @@ const Bytes kHeader = {0x00, 0x00, 0x3A, 0x01, 0x11, 0x22};
 
 Bytes concat(std::initializer_list<Bytes> parts) {
     Bytes all;
-    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    for (const auto& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
     return all;
 }
 
-Bytes slice(const Bytes& b, size_t from, size_t len) { return Bytes(b.begin() + from, b.begin() + from + len); }
+Bytes slice(const Bytes& b, size_t from, size_t len) {
+    return Bytes(b.begin() + from, b.begin() + from + len);
+}
 
-Bytes contents(const sk_buff* skb) { return Bytes(skb->data, skb->data + skb->len); }
+Bytes contents(const sk_buff* skb) {
+    return Bytes(skb->data, skb->data + skb->len);
+}
 
 class WlanccxAssoc : public LoadedModule {
   protected:
@@ -68,10 +78,11 @@ class WlanccxAssoc : public LoadedModule {
 struct AssocCase {
     const char* name;
     ConnInfo info;
-    size_t length;  // of the elements
+    size_t length; // of the elements
 };
 
-class WlanccxAssocElements : public WlanccxAssoc, public ::testing::WithParamInterface<AssocCase> {};
+class WlanccxAssocElements : public WlanccxAssoc,
+                             public ::testing::WithParamInterface<AssocCase> {};
 
 TEST_P(WlanccxAssocElements, AppendsTheElementsInOrder) {
     const AssocCase& c = GetParam();
@@ -97,12 +108,13 @@ TEST_P(WlanccxAssocElements, AppendsTheElementsInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
         Cases, WlanccxAssocElements,
-        ::testing::Values(AssocCase{"ApVersion1", {1, false, true, true, 24}, 40},
-                          AssocCase{"ApVersion4", {4, false, true, true, 24}, 47},
-                          AssocCase{"ReassocTspecCckm24", {4, true, true, true, 24}, 142},
-                          AssocCase{"ReassocCckm60TakesTheRecordsBytes", {1, true, false, true, 60}, 96},
-                          AssocCase{"ReassocNeither", {4, true, false, false, 24}, 47},
-                          AssocCase{"ReassocTspecOnly", {2, true, true, false, 24}, 118}),
+        ::testing::Values(
+                AssocCase{"ApVersion1", {1, false, true, true, 24}, 40},
+                AssocCase{"ApVersion4", {4, false, true, true, 24}, 47},
+                AssocCase{"ReassocTspecCckm24", {4, true, true, true, 24}, 142},
+                AssocCase{"ReassocCckm60TakesTheRecordsBytes", {1, true, false, true, 60}, 96},
+                AssocCase{"ReassocNeither", {4, true, false, false, 24}, 47},
+                AssocCase{"ReassocTspecOnly", {2, true, true, false, 24}, 118}),
         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WlanccxAssoc, TooLittleTailroomLeavesTheFrameAsItWas) {

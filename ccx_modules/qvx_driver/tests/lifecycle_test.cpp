@@ -10,11 +10,12 @@ using cvtest::KernelLogLine;
 ::testing::AssertionResult loggedOnce(const FakeMac80211& mac, const std::string& text,
                                       unsigned priority, unsigned zone) {
     auto lines = mac.logsWith(text);
-    if (lines.size() != 1) return ::testing::AssertionFailure() << lines.size() << " lines: " << text;
+    if (lines.size() != 1)
+        return ::testing::AssertionFailure() << lines.size() << " lines: " << text;
     const KernelLogLine& line = lines[0];
     if (line.module != 64 || line.priority != priority || line.zone != zone)
-        return ::testing::AssertionFailure() << text << " logged as " << line.module << "/"
-                                             << line.priority << "/" << line.zone;
+        return ::testing::AssertionFailure()
+               << text << " logged as " << line.module << "/" << line.priority << "/" << line.zone;
     return ::testing::AssertionSuccess();
 }
 

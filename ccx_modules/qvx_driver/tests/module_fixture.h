@@ -43,7 +43,8 @@ class LoadedModule : public ::testing::Test {
     // A frame holding |bytes|, with |tailroom| bytes free behind them.
     static sk_buff* frame(const Bytes& bytes, unsigned tailroom = 0) {
         sk_buff* skb = alloc_skb(static_cast<unsigned>(bytes.size()) + tailroom, 0);
-        if (!bytes.empty()) memcpy(skb_put(skb, static_cast<unsigned>(bytes.size())), bytes.data(), bytes.size());
+        if (!bytes.empty())
+            memcpy(skb_put(skb, static_cast<unsigned>(bytes.size())), bytes.data(), bytes.size());
         return skb;
     }
 

@@ -15,7 +15,8 @@ class WlanccxNotification : public LoadedModule {
 };
 
 // Reports that are sent as they stand (IAPP frame body), each freed after.
-class WlanccxSentReport : public WlanccxNotification, public ::testing::WithParamInterface<uint32_t> {};
+class WlanccxSentReport : public WlanccxNotification,
+                          public ::testing::WithParamInterface<uint32_t> {};
 
 TEST_P(WlanccxSentReport, IsSentAsAnIappBody) {
     EXPECT_EQ(notify(kReport, GetParam(), QVX_STA_ASSOCIATED), QVX_SUCCESS);
@@ -27,7 +28,8 @@ TEST_P(WlanccxSentReport, IsSentAsAnIappBody) {
     EXPECT_EQ(mngr->connection_state, QVX_STA_ASSOCIATED);
 }
 
-INSTANTIATE_TEST_SUITE_P(BeaconAndTsm, WlanccxSentReport, ::testing::Values(REPORT_BEACON, REPORT_TSM));
+INSTANTIATE_TEST_SUITE_P(BeaconAndTsm, WlanccxSentReport,
+                         ::testing::Values(REPORT_BEACON, REPORT_TSM));
 
 TEST_F(WlanccxNotification, DisconnectedStateSendsNothing) {
     EXPECT_EQ(notify(kReport, REPORT_BEACON, QVX_STA_CONNECTED), QVX_SUCCESS);
@@ -58,14 +60,16 @@ TEST_P(WlanccxRefusedReport, AnswersErrorAndSendsNothing) {
     EXPECT_EQ(mac.logsWith("Error in parsing the qvx ccx receive notification").size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-        Cases, WlanccxRefusedReport,
-        ::testing::Values(RefusedCase{"ReportMax", REPORT_MAX, 10, "DEFAULT CASE qvx_ccx_recv_notification"},
-                          RefusedCase{"UnknownType", 6, 10, "Error in receiving the report type"},
-                          RefusedCase{"EmptyBeacon", REPORT_BEACON, 0, "type=0Failed to allocate memory"},
-                          RefusedCase{"BeaconOver32767", REPORT_BEACON, 32768,
-                                      "type=0Failed to allocate memory"}),
-        [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, WlanccxRefusedReport,
+                         ::testing::Values(RefusedCase{"ReportMax", REPORT_MAX, 10,
+                                                       "DEFAULT CASE qvx_ccx_recv_notification"},
+                                           RefusedCase{"UnknownType", 6, 10,
+                                                       "Error in receiving the report type"},
+                                           RefusedCase{"EmptyBeacon", REPORT_BEACON, 0,
+                                                       "type=0Failed to allocate memory"},
+                                           RefusedCase{"BeaconOver32767", REPORT_BEACON, 32768,
+                                                       "type=0Failed to allocate memory"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WlanccxNotification, SendTxFailureIsTheAnswer) {
     mac.setSendTxResult(7);
@@ -76,7 +80,8 @@ TEST_F(WlanccxNotification, SendTxFailureIsTheAnswer) {
 
 TEST_F(WlanccxNotification, LargestAcceptedBeaconReportIsSentWhole) {
     Bytes report(32767);
-    for (size_t i = 0; i < report.size(); ++i) report[i] = static_cast<uint8_t>(i * 7);
+    for (size_t i = 0; i < report.size(); ++i)
+        report[i] = static_cast<uint8_t>(i * 7);
     EXPECT_EQ(notify(report, REPORT_BEACON, QVX_STA_CONNECTED), QVX_SUCCESS);
     auto sent = mac.sent();
     ASSERT_EQ(sent.size(), 1u);
@@ -86,7 +91,8 @@ TEST_F(WlanccxNotification, LargestAcceptedBeaconReportIsSentWhole) {
 // Without the report or the CCX manager the report stays the caller's.
 TEST_F(LoadedModule, NotificationWithoutReportOrManagerIsRefused) {
     Bytes report = kReport;
-    EXPECT_EQ(mngr->qvx_drv_recv_notification(mngr, report.data(), 10, REPORT_BEACON, QVX_STA_CONNECTED),
+    EXPECT_EQ(mngr->qvx_drv_recv_notification(mngr, report.data(), 10, REPORT_BEACON,
+                                              QVX_STA_CONNECTED),
               QVX_INVALID_PRM);
     initCcx();
     EXPECT_EQ(mngr->qvx_drv_recv_notification(mngr, nullptr, 10, REPORT_BEACON, QVX_STA_CONNECTED),

@@ -24,7 +24,9 @@ Bytes frameBytes(size_t length, uint16_t frameControl = 0x0000) {
     return b;
 }
 
-uint32_t dataCount(qvx_drv_mngr* mngr) { return __atomic_load_n(&mngr->data_count, __ATOMIC_ACQUIRE); }
+uint32_t dataCount(qvx_drv_mngr* mngr) {
+    return __atomic_load_n(&mngr->data_count, __ATOMIC_ACQUIRE);
+}
 
 class WlanccxReceive : public LoadedModule {
   protected:
@@ -32,7 +34,9 @@ class WlanccxReceive : public LoadedModule {
         LoadedModule::SetUp();
         connect();
     }
-    void receive(const Bytes& bytes) { ASSERT_EQ(mngr->qvx_drv_recv_pkt(mngr, frame(bytes)), QVX_SUCCESS); }
+    void receive(const Bytes& bytes) {
+        ASSERT_EQ(mngr->qvx_drv_recv_pkt(mngr, frame(bytes)), QVX_SUCCESS);
+    }
 };
 
 TEST_F(WlanccxReceive, FramesQueuedBehindABusyWorkerRunInArrivalOrder) {
@@ -49,7 +53,8 @@ TEST_F(WlanccxReceive, FramesQueuedBehindABusyWorkerRunInArrivalOrder) {
     auto refused = mac.logsWith("Invalid parameter ccx_iface=");
     ASSERT_EQ(refused.size(), 3u);
     for (size_t i = 0; i < refused.size(); ++i)
-        EXPECT_NE(refused[i].text.find("pkt_len=" + std::to_string(20 + i) + "\n"), std::string::npos)
+        EXPECT_NE(refused[i].text.find("pkt_len=" + std::to_string(20 + i) + "\n"),
+                  std::string::npos)
                 << refused[i].text;
     EXPECT_EQ(mac.logsWith(kTaken).size(), 3u);
     EXPECT_TRUE(mac.logsWith("skb dequeue packet is null").empty());
@@ -131,17 +136,20 @@ TEST_F(WlanccxReceive, DeinitDropsQueuedFramesAndWaitsForTheWorker) {
     receive(frameBytes(21));
     int status = -1;
     std::thread deinit([&] { status = mngr->qvx_drv_mngr_deinit(mngr); });
-    while (dataCount(mngr) != 0) sched_yield();
+    while (dataCount(mngr) != 0)
+        sched_yield();
     mac.release();
     deinit.join();
     EXPECT_EQ(status, QVX_SUCCESS);
     EXPECT_EQ(mngr->ccx_iface, nullptr);
 
     std::vector<std::string> texts;
-    for (const auto& line : mac.logs()) texts.push_back(line.text);
+    for (const auto& line : mac.logs())
+        texts.push_back(line.text);
     auto at = [&](const std::string& text) {
-        return std::find_if(texts.begin(), texts.end(),
-                            [&](const std::string& t) { return t.find(text) != std::string::npos; }) -
+        return std::find_if(
+                       texts.begin(), texts.end(),
+                       [&](const std::string& t) { return t.find(text) != std::string::npos; }) -
                texts.begin();
     };
     EXPECT_LT(at(kRunEnd), at("De-Initialized QVX Driver ret=0"));
@@ -157,7 +165,8 @@ TEST_F(WlanccxReceive, UnloadFreesQueuedFrames) {
     receive(frameBytes(21));
     receive(frameBytes(22));
     std::thread unload(cleanup_module);
-    while (dataCount(mngr) != 0) sched_yield();
+    while (dataCount(mngr) != 0)
+        sched_yield();
     mac.release();
     unload.join();
     mac.waitForLogs("QVX Driver Module Exit");

@@ -5,6 +5,6 @@
 #include <linux/types.h>
 
 #define container_of(ptr, type, member) \
-	((type *)((char *)(ptr) - offsetof(type, member)))
+	((type *)((char *)(ptr)-offsetof(type, member)))
 
 #endif /* KSHIM_LINUX_KERNEL_H */

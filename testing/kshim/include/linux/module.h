@@ -8,11 +8,10 @@
 #define __init
 #define __exit
 
-#define module_init(fn)                                             \
-	int init_module(void)                                       \
-		__attribute__((visibility("default"), alias(#fn)))
-#define module_exit(fn)                                             \
-	void cleanup_module(void)                                   \
+#define module_init(fn) \
+	int init_module(void) __attribute__((visibility("default"), alias(#fn)))
+#define module_exit(fn)           \
+	void cleanup_module(void) \
 		__attribute__((visibility("default"), alias(#fn)))
 
 #define MODULE_LICENSE(text)

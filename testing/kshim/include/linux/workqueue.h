@@ -26,11 +26,11 @@ struct workqueue_struct;
 
 #define WQ_MEM_RECLAIM 8u
 
-#define INIT_WORK(work, fn)                 \
-	do {                                \
-		(work)->func = (fn);        \
-		(work)->kshim_next = NULL;  \
-		(work)->kshim_pending = 0;  \
+#define INIT_WORK(work, fn)                \
+	do {                               \
+		(work)->func = (fn);       \
+		(work)->kshim_next = NULL; \
+		(work)->kshim_pending = 0; \
 	} while (0)
 
 struct workqueue_struct *alloc_workqueue(const char *name, unsigned int flags,
