@@ -190,7 +190,7 @@ int ccxMngr_updateIappInformation(struct qvx_ccx_interface *ccx, u8 *report,
 
 /*
  * Association elements: each appends its element to info->out_buff at
- * info->ret_len and advances ret_len.
+ * info->ret_len and advances ret_len; a null input is refused.
  */
 int ccxMngr_getAironetIE(const struct ccx_conn_info *conn,
 			 struct ccx_bld_info *info);
@@ -201,7 +201,8 @@ int ccxMngr_getTspecInfoIE(const struct ccx_conn_info *conn,
 			   struct ccx_bld_info *info);
 int ccxMngr_getCckmIE(const struct ccx_conn_info *conn,
 		      struct ccx_bld_info *info);
-int ccx_ie_append(struct ccx_bld_info *info, const void *ie, u32 len);
+int ccx_ie_add(struct ccx_bld_info *info, const void *ie, u32 len,
+	       const char *builder);
 
 int measurement_mgr_ccx_build_beacon_report(struct qvx_ccx_interface *ccx,
 					    struct ccx_bld_info *info);

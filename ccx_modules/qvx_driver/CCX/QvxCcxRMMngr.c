@@ -1,6 +1,5 @@
 /* Radio management: the capability element and the beacon report. */
 #include "QvxCcxMngr.h"
-#include "QvxDrvOs.h"
 
 enum rm_state {
 	NO_RM = 0,
@@ -30,12 +29,7 @@ int measurementMgr_radioMngtCapabilityBuild(struct ccx_bld_info *info)
 		.rmState = {RM_STATE_NORMAL, 0},
 	};
 
-	if (ccx_ie_append(info, &ie, sizeof(ie))) {
-		QVX_ERR("Invalid Param");
-		return CCX_INVALID_PRM;
-	}
-	QVX_TRACE("%s ret=%d ie_len=%d", __func__, 0, info->ret_len);
-	return CCX_SUCCESS;
+	return ccx_ie_add(info, &ie, sizeof(ie), __func__);
 }
 
 /* The measurement report is built by mac80211: nothing to add here. */

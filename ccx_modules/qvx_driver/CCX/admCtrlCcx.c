@@ -1,18 +1,18 @@
 /* Traffic-stream elements of re-association requests. */
+#include <linux/string.h>
+
 #include "QvxCcxMngr.h"
-#include "QvxDrvOs.h"
 
 /* The current stream's TSPEC element followed by its TSRS element. */
 int ccxMngr_getTspecInfoIE(const struct ccx_conn_info *conn,
 			   struct ccx_bld_info *info)
 {
-	if (!conn ||
-	    ccx_ie_append(info, &conn->curr_tspec, sizeof(conn->curr_tspec)) ||
-	    ccx_ie_append(info, &conn->curr_tsrs_ie,
-			  sizeof(conn->curr_tsrs_ie))) {
-		QVX_ERR("Invalid Param");
-		return CCX_INVALID_PRM;
-	}
-	QVX_TRACE("%s ret=%d ie_len=%d", __func__, 0, info->ret_len);
-	return CCX_SUCCESS;
+	u8 ie[sizeof(conn->curr_tspec) + sizeof(conn->curr_tsrs_ie)];
+
+	if (!conn)
+		return ccx_ie_add(info, NULL, 0, __func__);
+	memcpy(ie, &conn->curr_tspec, sizeof(conn->curr_tspec));
+	memcpy(ie + sizeof(conn->curr_tspec), &conn->curr_tsrs_ie,
+	       sizeof(conn->curr_tsrs_ie));
+	return ccx_ie_add(info, ie, sizeof(ie), __func__);
 }

@@ -42,14 +42,23 @@ _Static_assert(sizeof(ccxVersionNumIePacket_t) == 7,
 
 static const u8 aironet_oui[3] = {0x00, 0x40, 0x96};
 
-/* Appends |len| bytes of |ie| to the output area, when they fit. */
-int ccx_ie_append(struct ccx_bld_info *info, const void *ie, u32 len)
+/*
+ * Appends |len| bytes of |ie| to the output area and traces the new length
+ * under the builder's name; a missing element or one that does not fit is
+ * refused.
+ */
+int ccx_ie_add(struct ccx_bld_info *info, const void *ie, u32 len,
+	       const char *builder)
 {
-	if (!info || !info->out_buff || info->ret_len > info->out_buff_len ||
-	    len > (u32)(info->out_buff_len - info->ret_len))
+	if (!ie || !info || !info->out_buff ||
+	    info->ret_len > info->out_buff_len ||
+	    len > (u32)(info->out_buff_len - info->ret_len)) {
+		QVX_ERR("Invalid Param");
 		return CCX_INVALID_PRM;
+	}
 	memcpy(info->out_buff + info->ret_len, ie, len);
 	info->ret_len += len;
+	QVX_TRACE("%s ret=%d ie_len=%d", builder, 0, info->ret_len);
 	return CCX_SUCCESS;
 }
 
@@ -59,21 +68,14 @@ int ccxMngr_getAironetIE(const struct ccx_conn_info *conn,
 	aironetIePacket_t ie;
 
 	if (!conn)
-		goto out_invalid;
+		return ccx_ie_add(info, NULL, 0, __func__);
 	memset(&ie, 0, sizeof(ie));
 	ie.elementid = AIRONET_IE_ID;
 	ie.length = sizeof(ie) - 2;
 	ie.device = AIRONET_DEVICE_TYPE;
 	ie.refresh_rate = (u8)(conn->gen_info.refresh_rate & 0xFF);
 	memcpy(ie.name, conn->gen_info.device_name, sizeof(ie.name));
-	if (ccx_ie_append(info, &ie, sizeof(ie)))
-		goto out_invalid;
-	QVX_TRACE("%s ret=%d ie_len=%d", __func__, 0, info->ret_len);
-	return CCX_SUCCESS;
-
-out_invalid:
-	QVX_ERR("Invalid Param");
-	return CCX_INVALID_PRM;
+	return ccx_ie_add(info, &ie, sizeof(ie), __func__);
 }
 
 int ccxMngr_getCcxVersionIE(struct qvx_ccx_interface *ccx,
@@ -82,20 +84,13 @@ int ccxMngr_getCcxVersionIE(struct qvx_ccx_interface *ccx,
 	ccxVersionNumIePacket_t ie;
 
 	if (!ccx)
-		goto out_invalid;
+		return ccx_ie_add(info, NULL, 0, __func__);
 	ie.elementid = VENDOR_IE_ID;
 	ie.length = sizeof(ie) - 2;
 	memcpy(ie.oui, aironet_oui, sizeof(ie.oui));
 	ie.oui_type = CCX_VERSION_OUI_TYPE;
 	ie.version = ccx->ccxSupportedVersion;
-	if (ccx_ie_append(info, &ie, sizeof(ie)))
-		goto out_invalid;
-	QVX_TRACE("%s ret=%d ie_len=%d", __func__, 0, info->ret_len);
-	return CCX_SUCCESS;
-
-out_invalid:
-	QVX_ERR("Invalid Param");
-	return CCX_INVALID_PRM;
+	return ccx_ie_add(info, &ie, sizeof(ie), __func__);
 }
 
 /* The CCKM element as mac80211 gives it, at most what the record holds. */
@@ -105,18 +100,11 @@ int ccxMngr_getCckmIE(const struct ccx_conn_info *conn,
 	u32 len;
 
 	if (!conn)
-		goto out_invalid;
+		return ccx_ie_add(info, NULL, 0, __func__);
 	len = conn->cckm_ie.reassociationIEReqLength;
 	if (len > CCKM_IE_MAX_LEN)
 		len = CCKM_IE_MAX_LEN;
-	if (ccx_ie_append(info, conn->cckm_ie.reassociationIE, len))
-		goto out_invalid;
-	QVX_TRACE("%s ret=%d ie_len=%d", __func__, 0, info->ret_len);
-	return CCX_SUCCESS;
-
-out_invalid:
-	QVX_ERR("Invalid Param");
-	return CCX_INVALID_PRM;
+	return ccx_ie_add(info, conn->cckm_ie.reassociationIE, len, __func__);
 }
 
 /* The report-information message is not built yet: every report is refused. */
