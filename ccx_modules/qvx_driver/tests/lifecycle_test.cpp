@@ -1,4 +1,7 @@
 // Module entry and exit, the debug-log filter, CCX manager set-up.
+#include <gmock/gmock.h>
+
+#include "cvtest/symbols.h"
 #include "module_fixture.h"
 
 namespace wlanccx {
@@ -17,6 +20,14 @@ using cvtest::KernelLogLine;
         return ::testing::AssertionFailure()
                << text << " logged as " << line.module << "/" << line.priority << "/" << line.zone;
     return ::testing::AssertionSuccess();
+}
+
+// The kernel loader's entry points, the shim's frame calls and its test control.
+TEST(WlanccxLifecycle, HostLibraryExportsTheLoaderEntryPoints) {
+    std::map<std::string, char> expected = {
+            {"init_module", 'T'}, {"cleanup_module", 'T'}, {"alloc_skb", 'T'},
+            {"skb_put", 'T'},     {"kfree_skb", 'T'},      {"kshim_fail_down_interruptible", 'T'}};
+    EXPECT_THAT(cvtest::exportedSymbols(WLANCCX_HOST_LIBRARY), ::testing::ContainerEq(expected));
 }
 
 TEST(WlanccxLifecycle, RefusedAttachLeavesTheModuleLoadedAndInactive) {
