@@ -80,8 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
                            0xDD,
                            true,
                            -1},
+                // the bytes behind the element would match
                 SearchCase{"ElementShorterThanTheMatch",
-                           {0xDD, 0x02, 0x00, 0x50, 0x30, 0x00},
+                           {0xDD, 0x02, 0x00, 0x50, 0xF2, 0x02},
                            0xDD,
                            true,
                            -1},
