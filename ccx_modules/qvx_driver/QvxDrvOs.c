@@ -34,12 +34,6 @@ void os_mem_free(void *ptr)
 		kfree(ptr);
 }
 
-void os_memzero(void *ptr, u16 size)
-{
-	if (size)
-		memset(ptr, 0, size);
-}
-
 void os_memcpy(void *dest, const void *src, u32 len)
 {
 	memcpy(dest, src, len);

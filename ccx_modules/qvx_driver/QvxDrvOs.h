@@ -35,7 +35,6 @@
 void *os_mem_alloc(s16 size);
 void *os_mem_alloc_len(u32 len);
 void os_mem_free(void *ptr);
-void os_memzero(void *ptr, u16 size);
 void os_memcpy(void *dest, const void *src, u32 len);
 int os_memcmp(const void *a, const void *b, u32 len);
 u8 *os_tx_buff_put(struct sk_buff *skb, u32 len);
