@@ -37,14 +37,19 @@ class WlanccxReceive : public LoadedModule {
     void receive(const Bytes& bytes) {
         ASSERT_EQ(mngr->qvx_drv_recv_pkt(mngr, frame(bytes)), QVX_SUCCESS);
     }
+    // The worker holds a 20-byte frame; |queued| frames of 21, 22, ... bytes
+    // wait behind it until mac.release().
+    void queueBehindHeldWorker(size_t queued) {
+        mac.holdAt(kTaken);
+        receive(frameBytes(20));
+        mac.waitUntilHeld();
+        for (size_t i = 1; i <= queued; ++i)
+            receive(frameBytes(20 + i));
+    }
 };
 
 TEST_F(WlanccxReceive, FramesQueuedBehindABusyWorkerRunInArrivalOrder) {
-    mac.holdAt(kTaken);
-    receive(frameBytes(20));
-    mac.waitUntilHeld();
-    receive(frameBytes(21));
-    receive(frameBytes(22));
+    queueBehindHeldWorker(2);
     EXPECT_EQ(dataCount(mngr), 2u);
     mac.release();
     mac.waitForLogs(kRunEnd, 3);
@@ -130,10 +135,7 @@ TEST_F(WlanccxReceive, MissingFrameOrManagerLeavesTheFrameToTheCaller) {
 // Deinit drops what waits and detaches the CCX manager only once the worker
 // has let go of it.
 TEST_F(WlanccxReceive, DeinitDropsQueuedFramesAndWaitsForTheWorker) {
-    mac.holdAt(kTaken);
-    receive(frameBytes(20));
-    mac.waitUntilHeld();
-    receive(frameBytes(21));
+    queueBehindHeldWorker(1);
     int status = -1;
     std::thread deinit([&] { status = mngr->qvx_drv_mngr_deinit(mngr); });
     while (dataCount(mngr) != 0)
@@ -159,11 +161,7 @@ TEST_F(WlanccxReceive, DeinitDropsQueuedFramesAndWaitsForTheWorker) {
 
 // Queued frames are freed once (AddressSanitizer, LeakSanitizer), unprocessed.
 TEST_F(WlanccxReceive, UnloadFreesQueuedFrames) {
-    mac.holdAt(kTaken);
-    receive(frameBytes(20));
-    mac.waitUntilHeld();
-    receive(frameBytes(21));
-    receive(frameBytes(22));
+    queueBehindHeldWorker(2);
     std::thread unload(cleanup_module);
     while (dataCount(mngr) != 0)
         sched_yield();
