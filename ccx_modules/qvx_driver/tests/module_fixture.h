@@ -1,0 +1,56 @@
+// The CCX module loaded as the kernel would load it, with the fake mac80211.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "CCX/QvxCcxMngr.h"
+#include "cvtest/fake_mac80211.h"
+
+namespace wlanccx {
+
+using Bytes = std::vector<uint8_t>;
+
+class LoadedModule : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(init_module(), 0);
+        mngr = mac.manager();
+        ASSERT_NE(mngr, nullptr);
+    }
+    void TearDown() override { cleanup_module(); }
+
+    void initCcx() { ASSERT_EQ(mngr->qvx_drv_mngr_init(mngr, &context), QVX_SUCCESS); }
+
+    // Hands a copy of |report| over; the module owns it from then on.
+    int notify(const Bytes& report, uint32_t type, qvx_drv_notification state) {
+        auto* buff = static_cast<uint8_t*>(malloc(report.size() ? report.size() : 1));
+        if (!report.empty()) memcpy(buff, report.data(), report.size());
+        return mngr->qvx_drv_recv_notification(mngr, buff, static_cast<uint32_t>(report.size()),
+                                               type, state);
+    }
+
+    // A notification stores the connection state (this one sends nothing).
+    void connect() {
+        initCcx();
+        ASSERT_EQ(notify({1}, REPORT_MAX, QVX_STA_CONNECTED), QVX_ERROR);
+    }
+
+    // A frame holding |bytes|, with |tailroom| bytes free behind them.
+    static sk_buff* frame(const Bytes& bytes, unsigned tailroom = 0) {
+        sk_buff* skb = alloc_skb(static_cast<unsigned>(bytes.size()) + tailroom, 0);
+        if (!bytes.empty())
+            memcpy(skb_put(skb, static_cast<unsigned>(bytes.size())), bytes.data(), bytes.size());
+        return skb;
+    }
+
+    cvtest::FakeMac80211 mac;
+    qvx_drv_mngr* mngr = nullptr;
+    int context = 0;
+};
+
+} // namespace wlanccx
