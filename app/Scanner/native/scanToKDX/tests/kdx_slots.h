@@ -17,8 +17,7 @@ extern "C" {
 int32_t kdx_storage_open(void* area, int32_t mode);
 void kdx_storage_close(void* area);
 int32_t kdx_storage_read(void* area, unsigned long offset, void* buffer, unsigned long length);
-int32_t kdx_storage_write(void* area, unsigned long offset, const void* data,
-                          unsigned long length);
+int32_t kdx_storage_write(void* area, unsigned long offset, const void* data, unsigned long length);
 int32_t kdx_storage_erase_all(void* area);
 int32_t kdx_storage_flush(void* area);
 

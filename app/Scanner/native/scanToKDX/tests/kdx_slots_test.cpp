@@ -213,8 +213,7 @@ TEST(SpiStubSlots, EachPositionDoesItsOwnOperation) {
         EXPECT_EQ(KDX_SPI_HIGH, kdx_spi_io_get_state(trigger));
 
         void* readyLine = kdx_spi_get_io_handler(spi, KDX_SPI_READY_TO_SEND);
-        kdx_spi_io_register_status_changed_client(readyLine,
-                                                  static_cast<IKDX_IOClient*>(&client));
+        kdx_spi_io_register_status_changed_client(readyLine, static_cast<IKDX_IOClient*>(&client));
         root.write(node("ready"), "1\n");
         ready->notify();
         const std::vector<cvtest::kdx::RecordingIoClient::Report> reports = client.waitFor(1);
