@@ -32,8 +32,7 @@ AccelSensor::AccelSensor() : SensorBase(nullptr, kInputName), mInputReader(kRead
     if (data_fd >= 0) {
         ALOGI("AccelSensor::AccelSensor accel_device_sysfs_path:(%s)", device_sysfs_path);
     } else {
-        ALOGE("AccelSensor::AccelSensor accel_device_sysfs_path:(%s) not found",
-              device_sysfs_path);
+        ALOGE("AccelSensor::AccelSensor accel_device_sysfs_path:(%s) not found", device_sysfs_path);
     }
 }
 
@@ -48,10 +47,14 @@ AccelSensor::~AccelSensor() {
 
 int AccelSensor::getWhatFromHandle(int32_t handle) {
     switch (handle) {
-    case SENSORS_ACCELEROMETER_HANDLE: return kAccelWhat;
-    case kFusionSourceHandle: return 2;
-    case SENSORS_GYROSCOPE_HANDLE: return 9;
-    default: return -1;
+        case SENSORS_ACCELEROMETER_HANDLE:
+            return kAccelWhat;
+        case kFusionSourceHandle:
+            return 2;
+        case SENSORS_GYROSCOPE_HANDLE:
+            return 9;
+        default:
+            return -1;
     }
 }
 

@@ -14,8 +14,8 @@ constexpr char kST[] = "STMicroelectronics";
 constexpr char kON[] = "ON Semiconductor";
 constexpr char kGyroName[] = "LSM6DS3 3-axis Gyroscope sensor";
 
-constexpr sensor_t row(const char* name, const char* vendor, int handle, int type,
-                       float maxRange, float resolution, float power, int32_t minDelay) {
+constexpr sensor_t row(const char* name, const char* vendor, int handle, int type, float maxRange,
+                       float resolution, float power, int32_t minDelay) {
     return {name, vendor, 1, handle, type, maxRange, resolution, power, minDelay, 0, 0, {}};
 }
 

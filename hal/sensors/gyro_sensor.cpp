@@ -59,10 +59,14 @@ GyroSensor::~GyroSensor() {
 
 int GyroSensor::getWhatFromHandle(int32_t handle) {
     switch (handle) {
-    case SENSORS_GYROSCOPE_HANDLE: return kGyroWhat;
-    case SENSORS_UNCALIB_GYROSCOPE_HANDLE: return kUncalibratedWhat;
-    case kFusionSourceHandle: return kFusionWhat;
-    default: return -1;
+        case SENSORS_GYROSCOPE_HANDLE:
+            return kGyroWhat;
+        case SENSORS_UNCALIB_GYROSCOPE_HANDLE:
+            return kUncalibratedWhat;
+        case kFusionSourceHandle:
+            return kFusionWhat;
+        default:
+            return -1;
     }
 }
 

@@ -4,8 +4,8 @@
 #include <fcntl.h>
 #include <linux/input.h>
 #include <stdio.h>
-#include <string>
 #include <unistd.h>
+#include <string>
 
 #include <android-base/unique_fd.h>
 #include <log/log.h>
@@ -25,10 +25,9 @@ struct Step {
 };
 
 constexpr Step kLux[] = {
-        {10, 0},       {20, 24},      {30, 36},      {40, 45},       {100, 111},
-        {200, 234},    {300, 327},    {400, 444},    {500, 524},     {800, 812},
-        {1000, 1001},  {2000, 2162},  {3000, 3420},  {5000, 5123},   {10000, 6494},
-        {30000, 19481}, {60000, 38961},
+        {10, 0},      {20, 24},     {30, 36},      {40, 45},       {100, 111},     {200, 234},
+        {300, 327},   {400, 444},   {500, 524},    {800, 812},     {1000, 1001},   {2000, 2162},
+        {3000, 3420}, {5000, 5123}, {10000, 6494}, {30000, 19481}, {60000, 38961},
 };
 constexpr float kLuxAbove = 38961;
 
@@ -135,7 +134,8 @@ int ChipSensor::readEvents(sensors_event_t* data, int count) {
 std::mutex LightSensor::sMutex;
 
 LightSensor::LightSensor()
-    : ChipSensor("LightSensor", "lightsensor", "statelight", SENSORS_LIGHT_HANDLE, SENSOR_TYPE_LIGHT, sMutex) {
+    : ChipSensor("LightSensor", "lightsensor", "statelight", SENSORS_LIGHT_HANDLE,
+                 SENSOR_TYPE_LIGHT, sMutex) {
     if (switchOnAtStart()) {
         ALOGI("LightSensor::LightSensor light_sensor_sysfs_path:(%s)", mSysfsDir);
     } else {
@@ -164,7 +164,8 @@ bool LightSensor::sendsSampleLocked() {
 std::mutex ProximitySensor::sMutex;
 
 ProximitySensor::ProximitySensor()
-    : ChipSensor("ProximitySensor", "proximity", "state", SENSORS_PROXIMITY_HANDLE, SENSOR_TYPE_PROXIMITY, sMutex) {
+    : ChipSensor("ProximitySensor", "proximity", "state", SENSORS_PROXIMITY_HANDLE,
+                 SENSOR_TYPE_PROXIMITY, sMutex) {
     switchOnAtStart();
 }
 

@@ -4,7 +4,7 @@
 // X' = Y, Y' = -X, Z' = Z, as a full matrix product.
 constexpr float kAxisRemap[3][3] = {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}};
 
-constexpr float kAccelScale = 9.80665e-06f; // micro-g to m/s^2
+constexpr float kAccelScale = 9.80665e-06f;  // micro-g to m/s^2
 constexpr float kGyroScale = 1.7453292e-08f; // micro-degrees per second to rad/s
 
 inline void remapAxes(const float in[3], float out[3]) {

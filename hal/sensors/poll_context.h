@@ -35,4 +35,3 @@ struct sensors_poll_context_t {
     std::vector<pollfd> pollFds; // the drivers', then the flush pipe's read end
     int flushWriteFd = -1;
 };
-

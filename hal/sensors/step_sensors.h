@@ -15,7 +15,7 @@ struct StepFunction {
     const char* inputName;
     int handle;
     int type;
-    float value; // data[0] of every event (the step counter sends its count instead)
+    float value;              // data[0] of every event (the step counter sends its count instead)
     const char* createdLine;  // construction line, "%s" the sysfs path
     const char* missingLine;  // same, input device not found
     const char* enableLine;   // "...::enable(%d), handle: %d, mEnabled: %d"

@@ -138,7 +138,7 @@ struct sensor_t {
     int type;
     float maxRange;
     float resolution;
-    float power; /* mA */
+    float power;      /* mA */
     int32_t minDelay; /* microseconds; 0 for sensors that report on change */
     uint32_t fifoReservedEventCount;
     uint32_t fifoMaxEventCount;
