@@ -26,7 +26,8 @@ void expectVector(const float* actual, float x, float y, float z) {
 TEST_F(SensorsModule, AccelerometerEnableAndPeriodAttributes) {
     ASSERT_EQ(0, activate(0, 1));
     EXPECT_EQ("1\0\0\0\0\0"s, take(kAccel, "accel/enable"));
-    EXPECT_TRUE(mLog.contains(ANDROID_LOG_INFO, kTag, "AccelSensor::Enable(Accel) Set enable to 1"));
+    EXPECT_TRUE(
+            mLog.contains(ANDROID_LOG_INFO, kTag, "AccelSensor::Enable(Accel) Set enable to 1"));
     EXPECT_TRUE(mLog.contains(ANDROID_LOG_DEBUG, kTag,
                               "AccelSensor::enable(1), handle: 0, what: 0, mEnabled: 1"));
 
@@ -41,10 +42,9 @@ TEST_F(SensorsModule, AccelerometerEnableAndPeriodAttributes) {
     mLog.clear();
     EXPECT_EQ(0, setDelay(0, 10000000 * kMs));
     EXPECT_EQ("", take(kAccel, "accel/polling_rate"));
-    EXPECT_TRUE(mLog.contains(
-            ANDROID_LOG_ERROR, kTag,
-            "AccelSensor::Delay() Failed to set delay: 10000000 [ms] - "
-            "/sys/class/input/event0/device/accel/polling_rate"));
+    EXPECT_TRUE(mLog.contains(ANDROID_LOG_ERROR, kTag,
+                              "AccelSensor::Delay() Failed to set delay: 10000000 [ms] - "
+                              "/sys/class/input/event0/device/accel/polling_rate"));
 
     // Releasing the last user switches off but keeps the period: a new user at the same
     // period writes no period.
@@ -91,9 +91,10 @@ TEST_F(SensorsModule, SlowerUsersGetEveryNthSample) {
     // The gyroscope registers with the accelerometer at its own period.
     ASSERT_EQ(0, activate(3, 1));
     ASSERT_EQ(0, setDelay(3, 20 * kMs));
-    EXPECT_EQ("100\0\0\0\0\0"
-              "20\0\0\0\0\0\0"s,
-              take(kAccel, "accel/polling_rate"));
+    EXPECT_EQ(
+            "100\0\0\0\0\0"
+            "20\0\0\0\0\0\0"s,
+            take(kAccel, "accel/polling_rate"));
     for (uint32_t i = 1; i <= 10; ++i)
         input(kAccel).send(FakeInputDevice::motionSample(0, 0, 1000000, 0, i));
     std::vector<int64_t> stamps;

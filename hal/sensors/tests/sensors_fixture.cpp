@@ -15,10 +15,12 @@ struct InputRow {
 };
 
 const InputRow kInputs[] = {
-        {kAccel, "ST LSM6DS3 Accelerometer Sensor",
+        {kAccel,
+         "ST LSM6DS3 Accelerometer Sensor",
          {"accel/enable", "accel/polling_rate", "accel/scale"}},
         {kGyro, "ST LSM6DS3 Gyroscope Sensor", {"gyro/enable", "gyro/polling_rate", "gyro/scale"}},
-        {kStepCounter, "ST LSM6DS3 Step Counter Sensor",
+        {kStepCounter,
+         "ST LSM6DS3 Step Counter Sensor",
          {"step_c/enable", "step_c/max_delivery_rate"}},
         {kStepDetector, "ST LSM6DS3 Step Detector Sensor", {"step_d/enable"}},
         {kSignMotion, "ST LSM6DS3 Significant Motion Sensor", {"sign_m/enable"}},

@@ -48,7 +48,9 @@ class SensorsModule : public testing::Test {
     // Queues a flush marker and polls until it has come back: the events that came with it.
     std::vector<sensors_event_t> drain(int capacity = 64);
 
-    int activate(int handle, int enabled) { return mDevice->activate(&mDevice->v0, handle, enabled); }
+    int activate(int handle, int enabled) {
+        return mDevice->activate(&mDevice->v0, handle, enabled);
+    }
     int setDelay(int handle, int64_t ns) { return mDevice->setDelay(&mDevice->v0, handle, ns); }
     int poll(sensors_event_t* data, int count) { return mDevice->poll(&mDevice->v0, data, count); }
     int flush(int handle) { return mDevice->flush(mDevice, handle); }
