@@ -49,8 +49,9 @@ TEST_F(SensorsModule, StepDetectorSendsOneStepPerSample) {
     EXPECT_EQ(20, events[0].sensor);
     EXPECT_EQ(SENSOR_TYPE_STEP_DETECTOR, events[0].type);
     EXPECT_EQ(1.0f, events[0].data[0]);
-    EXPECT_TRUE(mLog.contains(ANDROID_LOG_ERROR, kTag,
-                              "StepDetectorSensor: unknown event code \t\t\t\t\t(type = 4, code = 9)"));
+    EXPECT_TRUE(
+            mLog.contains(ANDROID_LOG_ERROR, kTag,
+                          "StepDetectorSensor: unknown event code \t\t\t\t\t(type = 4, code = 9)"));
 }
 
 TEST_F(SensorsModule, SignificantMotionFiresOnceAndSwitchesItselfOff) {
@@ -73,9 +74,8 @@ TEST_F(SensorsModule, LightIsReportedOncePerLevel) {
         float lux;
     };
     // Each level differs from the one before, so each is reported.
-    const Case cases[] = {{9, 0},         {10, 24},       {150, 234},     {199, 234},
-                          {200, 327},     {59999, 38961}, {10, 24},       {70000, 38961},
-                          {1, 0},         {-1, 38961}};
+    const Case cases[] = {{9, 0},         {10, 24}, {150, 234},     {199, 234}, {200, 327},
+                          {59999, 38961}, {10, 24}, {70000, 38961}, {1, 0},     {-1, 38961}};
     std::vector<float> expected;
     for (const Case& c : cases) {
         input(kLight).send(FakeInputDevice::valueSample(EV_ABS, ABS_WHEEL, c.raw));
@@ -105,7 +105,8 @@ TEST_F(SensorsModule, ProximityReportsEverySampleStampedWithItsRecord) {
     };
     const Case cases[] = {{24, 6}, {25, 5}, {249, 1}, {250, 1}, {251, 1}, {-1, 1}, {0, 6}};
     for (const Case& c : cases)
-        input(kProximity).send(FakeInputDevice::valueSample(EV_ABS, ABS_DISTANCE, c.raw, 100, 250000));
+        input(kProximity)
+                .send(FakeInputDevice::valueSample(EV_ABS, ABS_DISTANCE, c.raw, 100, 250000));
     const auto events = drain();
     ASSERT_EQ(std::size(cases), events.size());
     for (size_t i = 0; i < events.size(); ++i) {
@@ -175,19 +176,22 @@ TEST_F(BrokenTree, AMissingInputDeviceWritesNothingAnywhere) {
     cv::unregisterFakeDevice(input(kStepCounter).devicePath().c_str());
     mRoot.remove(input(kStepCounter).devicePath());
     open();
-    EXPECT_TRUE(mLog.contains(ANDROID_LOG_ERROR, kTag,
-                              "couldn't find sysfs path for device 'ST LSM6DS3 Step Counter Sensor' "));
+    EXPECT_TRUE(
+            mLog.contains(ANDROID_LOG_ERROR, kTag,
+                          "couldn't find sysfs path for device 'ST LSM6DS3 Step Counter Sensor' "));
     EXPECT_EQ(-1, activate(19, 1));
-    EXPECT_TRUE(mLog.contains(ANDROID_LOG_ERROR, kTag,
-                              "StepCounterSensor::Enable() Failed to set enable: 1 - step_c/enable"));
+    EXPECT_TRUE(
+            mLog.contains(ANDROID_LOG_ERROR, kTag,
+                          "StepCounterSensor::Enable() Failed to set enable: 1 - step_c/enable"));
     EXPECT_TRUE(takeAll().empty());
 }
 
 TEST_F(BrokenTree, ADeviceWhoseNameQueryFailsIsNotFound) {
     input(kAccel).failName(EIO);
     openDevice();
-    EXPECT_TRUE(mLog.contains(ANDROID_LOG_ERROR, kTag,
-                              "couldn't find sysfs path for device 'ST LSM6DS3 Accelerometer Sensor' "));
+    EXPECT_TRUE(mLog.contains(
+            ANDROID_LOG_ERROR, kTag,
+            "couldn't find sysfs path for device 'ST LSM6DS3 Accelerometer Sensor' "));
     EXPECT_TRUE(mLog.contains(ANDROID_LOG_ERROR, kTag,
                               "AccelSensor::AccelSensor accel_device_sysfs_path:() not found"));
 }
