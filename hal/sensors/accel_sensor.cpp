@@ -1,6 +1,5 @@
 #include "accel_sensor.h"
 
-#include <errno.h>
 #include <string.h>
 
 #include <log/log.h>
@@ -10,21 +9,25 @@
 
 namespace {
 
-constexpr char kInputName[] = "ST LSM6DS3 Accelerometer Sensor";
-constexpr int kReaderCapacity = 6;
+constexpr int kWhats = 11;
 constexpr int kAccelWhat = 0;
 // Whats of the drivers that read the shared sample (the fusion driver's is 2).
 constexpr int kSharedSampleMask = 0xfc;
 
+const MotionTexts kTexts = {
+        "AccelSensor::enable(%d), handle: %d, what: %d, mEnabled: %x",
+        "AccelSensor: unknown event code (type = %d, code = %d)",
+        "AccelSensor: unknown event type (type = %d, code = %d)",
+};
+
 } // namespace
 
-MotionRegistrations<AccelSensor::kWhats> AccelSensor::sRegs;
-int32_t AccelSensor::DecimationCount = 0;
-std::mutex AccelSensor::dataMutex;
-sensors_vec_t AccelSensor::dataBuffer = {};
+MotionClassState AccelSensor::sState(kWhats);
 
-AccelSensor::AccelSensor() : SensorBase(nullptr, kInputName), mInputReader(kReaderCapacity) {
-    sensors_event_t& event = mPendingEvents[kAccelWhat];
+AccelSensor::AccelSensor()
+    : MotionSensor("ST LSM6DS3 Accelerometer Sensor", SENSORS_ACCELEROMETER_HANDLE, kAccelScale,
+                   kTexts, sState) {
+    sensors_event_t& event = output(kAccelWhat);
     event.version = sizeof(sensors_event_t);
     event.sensor = SENSORS_ACCELEROMETER_HANDLE;
     event.type = SENSOR_TYPE_ACCELEROMETER;
@@ -37,12 +40,7 @@ AccelSensor::AccelSensor() : SensorBase(nullptr, kInputName), mInputReader(kRead
 }
 
 AccelSensor::~AccelSensor() {
-    bool registered;
-    {
-        std::lock_guard<std::mutex> lock(sRegs.mutex);
-        registered = sRegs.mEnabled != 0;
-    }
-    if (registered) enable(SENSORS_ACCELEROMETER_HANDLE, 0, 0);
+    releaseAtClose();
 }
 
 int AccelSensor::getWhatFromHandle(int32_t handle) {
@@ -58,136 +56,28 @@ int AccelSensor::getWhatFromHandle(int32_t handle) {
     }
 }
 
-int AccelSensor::enable(int32_t handle, int enabled, int) {
-    const int what = getWhatFromHandle(handle);
-    if (what < 0) return what;
-    const int on = enabled ? 1 : 0;
-    std::lock_guard<std::mutex> lock(sRegs.mutex);
-    int err = 0;
-    if (on) {
-        sRegs.mEnabled |= 1 << what;
-        writeMinDelayLocked();
-        if (sRegs.mEnabled == (1 << what)) err = writeEnable(SENSORS_ACCELEROMETER_HANDLE, 1);
-    } else {
-        const int before = sRegs.mEnabled;
-        sRegs.mEnabled &= ~(1 << what);
-        if (sRegs.mEnabled != 0) {
-            writeMinDelayLocked();
-        } else if (before != 0) {
-            err = writeEnable(SENSORS_ACCELEROMETER_HANDLE, 0);
-        }
+int AccelSensor::switchOnLocked() {
+    return writeEnable(SENSORS_ACCELEROMETER_HANDLE, 1);
+}
+
+int AccelSensor::switchOffLocked() {
+    return writeEnable(SENSORS_ACCELEROMETER_HANDLE, 0);
+}
+
+void AccelSensor::sampleLocked(const float raw[3]) {
+    sensors_vec_t sample{};
+    remapAxes(raw, sample.v);
+    if (dueLocked(kAccelWhat)) {
+        memcpy(prepare(kAccelWhat).acceleration.v, sample.v, sizeof(sample.v));
     }
-    if (err < 0) {
-        ALOGE("AccelSensor::enable(%d), handle: %d, what: %d, mEnabled: %x", on, handle, what,
-              sRegs.mEnabled);
-        return err;
-    }
-    ALOGD("AccelSensor::enable(%d), handle: %d, what: %d, mEnabled: %x", on, handle, what,
-          sRegs.mEnabled);
-    return 0;
-}
-
-int AccelSensor::setDelay(int32_t handle, int64_t ns) {
-    int64_t ms;
-    if (!requestedPeriodMs(ns, &ms)) return 0;
-    const int what = getWhatFromHandle(handle);
-    if (what < 0) return what;
-    std::lock_guard<std::mutex> lock(sRegs.mutex);
-    sRegs.setDelayBuffer[what] = ms;
-    if (sRegs.enabled(what)) writeMinDelayLocked();
-    return 0;
-}
-
-int AccelSensor::writeMinDelay() {
-    std::lock_guard<std::mutex> lock(sRegs.mutex);
-    return writeMinDelayLocked();
-}
-
-int AccelSensor::writeMinDelayLocked() {
-    const int64_t min = sRegs.minRequestLocked();
-    int err = 0;
-    if (min >= 1 && min != sRegs.delayms) {
-        err = writeDelay(SENSORS_ACCELEROMETER_HANDLE, min);
-        if (err >= 0) {
-            sRegs.delayms = min;
-            DecimationCount = 0;
-        }
-    }
-    sRegs.updateDecimationLocked();
-    return err < 0 ? err : 0;
-}
-
-int AccelSensor::setFullScale(int32_t, int value) {
-    if (value < 1) return -1;
-    std::lock_guard<std::mutex> lock(sRegs.mutex);
-    if (value == sRegs.current_fullscale) return 0;
-    const int err = writeFullScale(SENSORS_ACCELEROMETER_HANDLE, value);
-    if (err < 0) return err;
-    sRegs.current_fullscale = value;
-    return 0;
-}
-
-int AccelSensor::setBufferData(const sensors_vec_t* value) {
-    std::lock_guard<std::mutex> lock(dataMutex);
-    dataBuffer = *value;
-    return 1;
+    if (mState.mEnabled & kSharedSampleMask) setBufferData(&sample);
 }
 
 int AccelSensor::getBufferData(sensors_vec_t* value) {
-    std::lock_guard<std::mutex> lock(dataMutex);
-    *value = dataBuffer;
-    return 1;
+    return MotionSensor::getBufferData(sState, value);
 }
 
 void AccelSensor::getAccDelay(int64_t* ms) {
-    std::lock_guard<std::mutex> lock(sRegs.mutex);
-    *ms = sRegs.delayms;
-}
-
-int AccelSensor::readEvents(sensors_event_t* data, int count) {
-    if (count < 1) return -EINVAL;
-    const ssize_t n = mInputReader.fill(data_fd);
-    if (n < 0) return static_cast<int>(n);
-
-    std::lock_guard<std::mutex> lock(sRegs.mutex);
-    int numEventReceived = 0;
-    const input_event* event;
-    while (count > 0 && mInputReader.readEvent(&event)) {
-        if (event->type == EV_MSC) {
-            if (event->code <= kMotionZ) {
-                mRaw[event->code] = static_cast<float>(event->value) * kAccelScale;
-            } else if (!applyMotionTime(*event, &mSampleTime)) {
-                ALOGE("AccelSensor: unknown event code (type = %d, code = %d)", event->type,
-                      event->code);
-            }
-        } else if (event->type == EV_SYN) {
-            sensors_vec_t sample{};
-            remapAxes(mRaw, sample.v);
-            ++DecimationCount;
-            if (sRegs.enabled(kAccelWhat) &&
-                DecimationCount >= sRegs.DecimationBuffer[kAccelWhat]) {
-                sensors_event_t& out = mPendingEvents[kAccelWhat];
-                memcpy(out.acceleration.v, sample.v, sizeof(sample.v));
-                out.timestamp = mSampleTime;
-                DecimationCount = 0;
-                mPendingMask |= 1 << kAccelWhat;
-            }
-            if (sRegs.mEnabled & kSharedSampleMask) setBufferData(&sample);
-        } else {
-            ALOGE("AccelSensor: unknown event type (type = %d, code = %d)", event->type,
-                  event->code);
-        }
-        mInputReader.next();
-
-        for (int what = 0; what < kWhats && mPendingMask != 0 && count > 0; ++what) {
-            if (!(mPendingMask & (1 << what))) continue;
-            mPendingMask &= ~(1 << what);
-            if (sRegs.enabled(what)) {
-                *data++ = mPendingEvents[what];
-                --count;
-                ++numEventReceived;
-            }
-        }
-    }
-    return numEventReceived;
+    std::lock_guard<std::mutex> lock(sState.mutex);
+    *ms = sState.delayms;
 }

@@ -24,7 +24,8 @@ class Reader : public testing::Test {
     void send(int first, int last) {
         for (int i = first; i <= last; ++i) {
             const input_event record = FakeInputDevice::record(EV_MSC, 0, i);
-            ASSERT_EQ(static_cast<ssize_t>(sizeof(record)), write(mPipe[1], &record, sizeof(record)));
+            ASSERT_EQ(static_cast<ssize_t>(sizeof(record)),
+                      write(mPipe[1], &record, sizeof(record)));
         }
     }
     std::vector<int> take(InputEventCircularReader& reader, size_t most) {
