@@ -98,8 +98,8 @@ TEST_F(SensorsModule, RecordsAreTheModulesAndTheDevicesOwn) {
 TEST(SensorsModuleFile, ExportsOnlyItsRecordAndNeedsTheTwoStLibraries) {
     EXPECT_THAT(cvtest::moduleExports("sensors.LSM6DS3.vega.so"), ElementsAre(Pair("HMI", 'D')));
     const cvtest::ChildResult readelf =
-            cvtest::runChild({"/usr/bin/readelf", "-d",
-                              cvtest::stagedPath("system/lib/hw/sensors.LSM6DS3.vega.so")});
+            cvtest::runHostProgram({"/usr/bin/readelf", "-d",
+                                    cvtest::stagedPath("system/lib/hw/sensors.LSM6DS3.vega.so")});
     ASSERT_EQ(0, readelf.exitCode) << readelf.err;
     EXPECT_THAT(readelf.out, testing::HasSubstr("[libiNemoEngine.so]"));
     EXPECT_THAT(readelf.out, testing::HasSubstr("[libiNemoEngine_gbias.so]"));
