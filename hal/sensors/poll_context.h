@@ -25,7 +25,8 @@ struct sensors_poll_context_t {
     int flush(int handle);
 
   private:
-    // Driver index of a handle, or -1 after the failure lines (`caller` names the request).
+    // Driver index of a handle, or -EINVAL after the failure lines (`failureLine` names the
+    // request).
     int handleToDriver(int handle, const char* failureLine) const;
     // Reads driver i if it is ready or pending; answers the events written.
     int readDriver(size_t i, sensors_event_t* data, int count);
