@@ -1,16 +1,19 @@
 #include "cv/device_io.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cv/device_root.h"
@@ -23,6 +26,16 @@ namespace {
 
 std::mutex gMutex;
 std::map<std::string, std::shared_ptr<FakeDevice>> gFakes; // guarded by gMutex; rooted paths
+// Descriptors fakes handed out, by the identity of the open file (a closed descriptor's number
+// may be reused; its file's identity is not, while the fake holds the other end).
+std::map<std::pair<dev_t, ino_t>, std::weak_ptr<FakeDevice>> gServed; // guarded by gMutex
+
+bool identity(int fd, std::pair<dev_t, ino_t>* id) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return false;
+    *id = {st.st_dev, st.st_ino};
+    return true;
+}
 
 std::string canonical(const std::string& path) {
     char resolved[PATH_MAX];
@@ -31,6 +44,11 @@ std::string canonical(const std::string& path) {
 
 std::shared_ptr<FakeDevice> fakeForLocked(int fd) {
     if (gFakes.empty() || fd < 0) return nullptr;
+    std::pair<dev_t, ino_t> id;
+    if (!gServed.empty() && identity(fd, &id)) {
+        const auto served = gServed.find(id);
+        if (served != gServed.end()) return served->second.lock();
+    }
     char link[PATH_MAX];
     const ssize_t len =
             readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof(link) - 1);
@@ -55,6 +73,10 @@ int FakeDevice::ioctl(unsigned long, void*) {
     return -1;
 }
 
+int FakeDevice::open(int) {
+    return kOpenNode;
+}
+
 void FakeDevice::notify(short events) {
     {
         std::lock_guard<std::mutex> lock(gMutex);
@@ -71,7 +93,31 @@ void registerFakeDevice(const char* devicePath, std::shared_ptr<FakeDevice> fake
 
 void unregisterFakeDevice(const char* devicePath) {
     std::lock_guard<std::mutex> lock(gMutex);
-    gFakes.erase(cv::devicePath(devicePath));
+    const auto found = gFakes.find(cv::devicePath(devicePath));
+    if (found == gFakes.end()) return;
+    for (auto it = gServed.begin(); it != gServed.end();) {
+        it = it->second.lock() == found->second ? gServed.erase(it) : std::next(it);
+    }
+    gFakes.erase(found);
+}
+
+int openDevice(const char* devicePath, int flags) {
+    const std::string rooted = cv::devicePath(devicePath);
+    std::shared_ptr<FakeDevice> fake;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        const auto found = gFakes.find(rooted);
+        if (found != gFakes.end()) fake = found->second;
+    }
+    if (!fake) return ::open(rooted.c_str(), flags);
+    const int fd = fake->open(flags);
+    if (fd == FakeDevice::kOpenNode) return ::open(rooted.c_str(), flags);
+    std::pair<dev_t, ino_t> id;
+    if (fd >= 0 && identity(fd, &id)) {
+        std::lock_guard<std::mutex> lock(gMutex);
+        gServed[id] = fake;
+    }
+    return fd;
 }
 
 // Faked descriptors wait on their fake's event descriptor instead of the node.
@@ -111,6 +157,10 @@ int pollWithFakes(pollfd* fds, nfds_t nfds, int timeoutMs) {
 }
 
 } // namespace cv
+
+extern "C" CV_EXPORT int cv_open_device(const char* device_path, int flags) {
+    return cv::openDevice(device_path, flags);
+}
 
 extern "C" CV_EXPORT int cv_ioctl(int fd, unsigned long request, void* arg) {
     std::shared_ptr<cv::FakeDevice> fake;

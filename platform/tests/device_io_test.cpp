@@ -1,5 +1,7 @@
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <thread>
@@ -94,3 +96,49 @@ TEST_F(DeviceIo, PollReportsEachChangeOnceBesideRealDescriptors) {
 }
 
 } // namespace
+
+// A fake that serves opens with descriptors of its own; their ioctls come back to it.
+struct ServingDevice : RecordingDevice {
+    int open(int flags) override {
+        openFlags.push_back(flags);
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return -1;
+        return pair[0];
+    }
+    ~ServingDevice() override { close(pair[1]); }
+    std::vector<int> openFlags;
+    int pair[2] = {-1, -1};
+};
+
+TEST_F(DeviceIo, OpenOfAFakedNodeIsServedByItsFakeWhenItWantsTo) {
+    root.write("/dev/input/event0", "");
+    root.write("/dev/alarm", "node");
+    auto input = std::make_shared<ServingDevice>();
+    auto alarm = std::make_shared<RecordingDevice>();
+    cv::registerFakeDevice("/dev/input/event0", input);
+    cv::registerFakeDevice("/dev/alarm", alarm);
+
+    const int served = cv_open_device("/dev/input/event0", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(served, 0);
+    fds.push_back(served);
+    EXPECT_EQ(std::vector<int>{O_RDONLY | O_NONBLOCK}, input->openFlags);
+    int value = 0;
+    EXPECT_EQ(7, cv_ioctl(served, 0x80504506, &value));
+    EXPECT_EQ(std::vector<unsigned long>{0x80504506}, input->requests);
+
+    // The default: the node file itself, its ioctls still reach the fake.
+    const int node = cv_open_device("/dev/alarm", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(node, 0);
+    fds.push_back(node);
+    char text[8] = {};
+    EXPECT_EQ(4, read(node, text, sizeof(text)));
+    EXPECT_EQ(7, cv_ioctl(node, 1, &value));
+    EXPECT_EQ(1u, alarm->requests.size());
+
+    EXPECT_EQ(-1, cv_open_device("/dev/missing", O_RDONLY));
+    EXPECT_EQ(ENOENT, errno);
+
+    // Once unregistered, the served descriptor is a plain socket again.
+    cv::unregisterFakeDevice("/dev/input/event0");
+    EXPECT_EQ(-1, cv_ioctl(served, 0x80504506, &value));
+    EXPECT_EQ(1u, input->requests.size());
+}

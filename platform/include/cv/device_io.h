@@ -9,7 +9,12 @@
 extern "C" {
 #endif
 
-// ioctl() on a descriptor of a device node.
+// Opens the device node `device_path` (a fixed device path, rooted like every other) with
+// open(2) `flags` (an existing node: no O_CREAT). A fake registered for the node may serve the open
+// with a descriptor of its own. Answers the descriptor, or -1 with errno set.
+int cv_open_device(const char* device_path, int flags);
+
+// ioctl() on a descriptor of a device node (also one a fake handed out).
 int cv_ioctl(int fd, unsigned long request, void* arg);
 
 // poll(); descriptors of faked nodes report what their fake signals (for a sysfs attribute,

@@ -21,6 +21,12 @@ class CV_EXPORT FakeDevice {
     // Answers an ioctl as the driver would: a result >= 0, or -1 with errno set.
     virtual int ioctl(unsigned long request, void* arg);
 
+    // What open() answers for kOpenNode: the node file itself is opened.
+    static constexpr int kOpenNode = -2;
+    // Serves a cv_open_device() of the node: a descriptor of the fake's own (its ioctls come
+    // back to this fake), -1 with errno set, or kOpenNode (the default).
+    virtual int open(int flags);
+
     // Signals one change of the node: the next poll on it reports `events`.
     void notify(short events = POLLPRI | POLLERR);
 

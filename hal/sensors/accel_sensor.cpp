@@ -1,0 +1,83 @@
+#include "accel_sensor.h"
+
+#include <string.h>
+
+#include <log/log.h>
+
+#include "motion_axes.h"
+#include "sensor_handles.h"
+
+namespace {
+
+constexpr int kWhats = 11;
+constexpr int kAccelWhat = 0;
+// Whats of the drivers that read the shared sample (the fusion driver's is 2).
+constexpr int kSharedSampleMask = 0xfc;
+
+const MotionTexts kTexts = {
+        "AccelSensor::enable(%d), handle: %d, what: %d, mEnabled: %x",
+        "AccelSensor: unknown event code (type = %d, code = %d)",
+        "AccelSensor: unknown event type (type = %d, code = %d)",
+};
+
+} // namespace
+
+MotionClassState AccelSensor::sState(kWhats);
+
+AccelSensor::AccelSensor()
+    : MotionSensor("ST LSM6DS3 Accelerometer Sensor", SENSORS_ACCELEROMETER_HANDLE, kAccelScale,
+                   kTexts, sState) {
+    sensors_event_t& event = output(kAccelWhat);
+    event.version = sizeof(sensors_event_t);
+    event.sensor = SENSORS_ACCELEROMETER_HANDLE;
+    event.type = SENSOR_TYPE_ACCELEROMETER;
+    event.acceleration.status = SENSOR_STATUS_ACCURACY_HIGH;
+    if (data_fd >= 0) {
+        ALOGI("AccelSensor::AccelSensor accel_device_sysfs_path:(%s)", device_sysfs_path);
+    } else {
+        ALOGE("AccelSensor::AccelSensor accel_device_sysfs_path:(%s) not found", device_sysfs_path);
+    }
+}
+
+AccelSensor::~AccelSensor() {
+    releaseAtClose();
+}
+
+int AccelSensor::getWhatFromHandle(int32_t handle) {
+    switch (handle) {
+        case SENSORS_ACCELEROMETER_HANDLE:
+            return kAccelWhat;
+        case kFusionSourceHandle:
+            return 2;
+        case SENSORS_GYROSCOPE_HANDLE:
+            return 9;
+        default:
+            return -1;
+    }
+}
+
+int AccelSensor::switchOnLocked() {
+    return writeEnable(SENSORS_ACCELEROMETER_HANDLE, 1);
+}
+
+int AccelSensor::switchOffLocked() {
+    return writeEnable(SENSORS_ACCELEROMETER_HANDLE, 0);
+}
+
+void AccelSensor::sampleLocked(const float raw[3]) {
+    sensors_vec_t sample{};
+    remapAxes(raw, sample.v);
+    if (dueLocked(kAccelWhat)) {
+        memcpy(prepare(kAccelWhat).acceleration.v, sample.v, sizeof(sample.v));
+    }
+    if (mState.mEnabled & kSharedSampleMask) setBufferData(&sample);
+}
+
+int AccelSensor::getBufferData(sensors_vec_t* value) {
+    return MotionSensor::getBufferData(sState, value);
+}
+
+void AccelSensor::getAccDelay(int64_t* ms) {
+    std::lock_guard<std::mutex> lock(sState.mutex);
+    *ms = sState.delayms;
+}

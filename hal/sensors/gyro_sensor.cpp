@@ -1,0 +1,131 @@
+#include "gyro_sensor.h"
+
+#include <string.h>
+
+#include <iNemoEngine_gbias_API.h>
+#include <log/log.h>
+
+#include "motion_axes.h"
+#include "sensor_handles.h"
+
+namespace {
+
+constexpr int kWhats = 3;
+constexpr int kGyroWhat = 0;
+constexpr int kUncalibratedWhat = 1;
+constexpr int kFusionWhat = 2;
+// The accelerometer is never asked for less than 10 ms on the gyroscope's behalf.
+constexpr int64_t kAccMinPeriodNs = 10000000;
+
+const MotionTexts kTexts = {
+        "GyroSensor::enable(%d), handle: %d, what: %d, mEnabled: %x",
+        "GyroSensor: unknown event code (type = %d, code = %d)",
+        "GyroSensor: unknown event (type=%d, code=%d)",
+};
+
+} // namespace
+
+MotionClassState GyroSensor::sState(kWhats);
+float GyroSensor::gbias_out[3] = {};
+int GyroSensor::startup_samples = 0;
+
+GyroSensor::GyroSensor()
+    : MotionSensor("ST LSM6DS3 Gyroscope Sensor", SENSORS_GYROSCOPE_HANDLE, kGyroScale, kTexts,
+                   sState) {
+    sensors_event_t& gyro = output(kGyroWhat);
+    gyro.version = sizeof(sensors_event_t);
+    gyro.sensor = SENSORS_GYROSCOPE_HANDLE;
+    gyro.type = SENSOR_TYPE_GYROSCOPE;
+    gyro.gyro.status = SENSOR_STATUS_ACCURACY_HIGH;
+    sensors_event_t& uncalibrated = output(kUncalibratedWhat);
+    uncalibrated.version = sizeof(sensors_event_t);
+    uncalibrated.sensor = SENSORS_UNCALIB_GYROSCOPE_HANDLE;
+    uncalibrated.type = SENSOR_TYPE_GYROSCOPE_UNCALIBRATED;
+    if (data_fd >= 0) {
+        ALOGI("GyroSensor::GyroSensor gyro_device_sysfs_path:(%s)", device_sysfs_path);
+    } else {
+        ALOGE("GyroSensor::GyroSensor gyro_device_sysfs_path:(%s) not found", device_sysfs_path);
+    }
+    iNemoEngine_API_gbias_Initialization(nullptr);
+    acc = std::make_unique<AccelSensor>();
+}
+
+GyroSensor::~GyroSensor() {
+    releaseAtClose(); // while the private accelerometer driver still exists
+    acc.reset();
+}
+
+int GyroSensor::getWhatFromHandle(int32_t handle) {
+    switch (handle) {
+        case SENSORS_GYROSCOPE_HANDLE:
+            return kGyroWhat;
+        case SENSORS_UNCALIB_GYROSCOPE_HANDLE:
+            return kUncalibratedWhat;
+        case kFusionSourceHandle:
+            return kFusionWhat;
+        default:
+            return -1;
+    }
+}
+
+int GyroSensor::switchOnLocked() {
+    acc->enable(SENSORS_GYROSCOPE_HANDLE, 1, 1);
+    iNemoEngine_API_gbias_enable(1);
+    return writeEnable(SENSORS_GYROSCOPE_HANDLE, 1);
+}
+
+int GyroSensor::switchOffLocked() {
+    const int err = writeEnable(SENSORS_GYROSCOPE_HANDLE, 0);
+    acc->enable(SENSORS_GYROSCOPE_HANDLE, 0, 1);
+    ALOGD("GyroSensor::Acc OFF");
+    return err;
+}
+
+void GyroSensor::periodRequestedLocked(int64_t ns) {
+    acc->setDelay(SENSORS_GYROSCOPE_HANDLE, ns >= kAccMinPeriodNs ? ns : kAccMinPeriodNs);
+}
+
+void GyroSensor::periodChangingLocked() {
+    startup_samples = 1;
+}
+
+void GyroSensor::periodWrittenLocked(int64_t ms) {
+    iNemoEngine_API_gbias_set_frequency(static_cast<unsigned>(1000.0f / static_cast<float>(ms)));
+    acc->setDelay(SENSORS_GYROSCOPE_HANDLE, ms < 10 ? kAccMinPeriodNs : ms * 1000000);
+}
+
+void GyroSensor::sampleLocked(const float raw[3]) {
+    if (startup_samples > 0) {
+        --startup_samples;
+        return;
+    }
+    float g[3];
+    remapAxes(raw, g);
+    memset(gbias_out, 0, sizeof(gbias_out));
+    AccelSensor::getBufferData(&mAccSample);
+    iNemoEngine_API_set_accel_data(mAccSample.v);
+    iNemoEngine_API_gbias_Run(g);
+    iNemoEngine_API_Get_gbias(gbias_out);
+
+    sensors_vec_t calibrated{};
+    for (int axis = 0; axis < 3; ++axis)
+        calibrated.v[axis] = g[axis] - gbias_out[axis];
+    if (dueLocked(kGyroWhat)) {
+        memcpy(prepare(kGyroWhat).gyro.v, calibrated.v, sizeof(calibrated.v));
+    }
+    if (dueLocked(kUncalibratedWhat)) {
+        uncalibrated_event_t& out = prepare(kUncalibratedWhat).uncalibrated_gyro;
+        memcpy(out.uncalib, g, sizeof(g));
+        memcpy(out.bias, gbias_out, sizeof(gbias_out));
+    }
+    if (mState.mEnabled & (1 << kFusionWhat)) setBufferData(&calibrated);
+}
+
+int GyroSensor::getBufferData(sensors_vec_t* value) {
+    return MotionSensor::getBufferData(sState, value);
+}
+
+void GyroSensor::getGyroDelay(int64_t* ms) {
+    std::lock_guard<std::mutex> lock(sState.mutex);
+    *ms = sState.delayms;
+}

@@ -1,0 +1,60 @@
+#include "input_event_reader.h"
+
+#include <errno.h>
+#include <string.h>
+#include <unistd.h>
+
+InputEventCircularReader::InputEventCircularReader(size_t capacity)
+    : mCapacity(capacity),
+      mStorage(capacity * 2),
+      buffer(mStorage.data()),
+      buffer_end(buffer + capacity),
+      head(buffer),
+      current(buffer),
+      free_space(capacity) {}
+
+ssize_t InputEventCircularReader::fill(int fd) {
+    if (free_space == 0) return 0;
+    const ssize_t bytes = read(fd, head, free_space * sizeof(input_event));
+    if (bytes < 0) return (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? 0 : -errno;
+    if (bytes == 0) return -ENODEV;
+    if (bytes % sizeof(input_event) != 0) return -EINVAL;
+
+    const size_t records = static_cast<size_t>(bytes) / sizeof(input_event);
+    head += records;
+    free_space -= records;
+    if (head >= buffer_end) {
+        const size_t overflow = static_cast<size_t>(head - buffer_end);
+        memcpy(buffer, buffer_end, overflow * sizeof(input_event));
+        head = buffer + overflow;
+    }
+    return static_cast<ssize_t>(records);
+}
+
+bool InputEventCircularReader::readEvent(const input_event** event) const {
+    *event = current;
+    return free_space != mCapacity;
+}
+
+void InputEventCircularReader::next() {
+    ++current;
+    if (current >= buffer_end) current = buffer;
+    ++free_space;
+}
+
+bool applyMotionTime(const input_event& event, int64_t* time) {
+    const uint64_t half = static_cast<uint32_t>(event.value);
+    if (event.code == kMotionTimeHigh) {
+        *time = static_cast<int64_t>(half << 32);
+    } else if (event.code == kMotionTimeLow) {
+        *time = static_cast<int64_t>(static_cast<uint64_t>(*time) | half);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+int64_t inputEventTimeNs(const input_event& event) {
+    return static_cast<int64_t>(event.input_event_sec) * 1000000000 +
+           static_cast<int64_t>(event.input_event_usec) * 1000;
+}

@@ -1,0 +1,192 @@
+#include "motion_sensor.h"
+
+#include <errno.h>
+#include <string.h>
+
+#include <log/log.h>
+
+#include "motion_axes.h"
+
+namespace {
+
+constexpr int kReaderCapacity = 6;
+
+} // namespace
+
+bool requestedPeriodMs(int64_t ns, int64_t* ms) {
+    *ms = ns / 1000000;
+    if (*ms == 0) return false;
+    if (*ms < 0) *ms = 0;
+    return true;
+}
+
+MotionSensor::MotionSensor(const char* inputName, int hardwareHandle, float scale,
+                           const MotionTexts& texts, MotionClassState& state)
+    : SensorBase(nullptr, inputName),
+      mHardwareHandle(hardwareHandle),
+      mState(state),
+      mScale(scale),
+      mTexts(texts),
+      mInputReader(kReaderCapacity) {}
+
+void MotionSensor::releaseAtClose() {
+    bool registered;
+    {
+        std::lock_guard<std::mutex> lock(mState.mutex);
+        registered = mState.mEnabled != 0;
+    }
+    if (registered) enable(mHardwareHandle, 0, 0);
+}
+
+bool MotionSensor::hasPendingEvents() const {
+    return mPendingMask != 0;
+}
+
+int MotionSensor::enable(int32_t handle, int enabled, int) {
+    const int what = getWhatFromHandle(handle);
+    if (what < 0) return what;
+    const int on = enabled ? 1 : 0;
+    std::lock_guard<std::mutex> lock(mState.mutex);
+    int err = 0;
+    if (on) {
+        mState.mEnabled |= 1 << what;
+        writeMinDelayLocked();
+        if (mState.mEnabled == (1 << what)) err = switchOnLocked();
+    } else {
+        const int before = mState.mEnabled;
+        mState.mEnabled &= ~(1 << what);
+        if (mState.mEnabled != 0) {
+            writeMinDelayLocked();
+        } else if (before != 0) {
+            err = switchOffLocked();
+        }
+    }
+    if (err < 0) {
+        ALOGE(mTexts.enableLine, on, handle, what, mState.mEnabled);
+        return err;
+    }
+    ALOGD(mTexts.enableLine, on, handle, what, mState.mEnabled);
+    return 0;
+}
+
+int MotionSensor::setDelay(int32_t handle, int64_t ns) {
+    int64_t ms;
+    if (!requestedPeriodMs(ns, &ms)) return 0;
+    const int what = getWhatFromHandle(handle);
+    if (what < 0) return what;
+    std::lock_guard<std::mutex> lock(mState.mutex);
+    periodRequestedLocked(ns);
+    mState.setDelayBuffer[what] = ms;
+    if (mState.mEnabled & (1 << what)) writeMinDelayLocked();
+    return 0;
+}
+
+int MotionSensor::writeMinDelay() {
+    std::lock_guard<std::mutex> lock(mState.mutex);
+    return writeMinDelayLocked();
+}
+
+int MotionSensor::writeMinDelayLocked() {
+    int64_t min = 0;
+    for (int i = 0; i < mState.whats; ++i) {
+        mState.writeDelayBuffer[i] = (mState.mEnabled & (1 << i)) ? mState.setDelayBuffer[i] : 0;
+        const int64_t request = mState.writeDelayBuffer[i];
+        if (request != 0 && (min == 0 || request < min)) min = request;
+    }
+    int err = 0;
+    if (min >= 1 && min != mState.delayms) {
+        periodChangingLocked();
+        err = writeDelay(mHardwareHandle, min);
+        if (err >= 0) {
+            mState.delayms = min;
+            memset(mState.DecimationCount, 0, sizeof(mState.DecimationCount));
+            periodWrittenLocked(min);
+        }
+    }
+    for (int i = 0; i < mState.whats; ++i) {
+        mState.DecimationBuffer[i] =
+                mState.delayms == 0
+                        ? 0
+                        : static_cast<int32_t>(mState.writeDelayBuffer[i] / mState.delayms);
+    }
+    return err < 0 ? err : 0;
+}
+
+int MotionSensor::setFullScale(int32_t, int value) {
+    if (value < 1) return -1;
+    std::lock_guard<std::mutex> lock(mState.mutex);
+    if (value == mState.current_fullscale) return 0;
+    const int err = writeFullScale(mHardwareHandle, value);
+    if (err < 0) return err;
+    mState.current_fullscale = value;
+    return 0;
+}
+
+int MotionSensor::setBufferData(const sensors_vec_t* value) {
+    std::lock_guard<std::mutex> lock(mState.dataMutex);
+    mState.dataBuffer = *value;
+    return 1;
+}
+
+int MotionSensor::getBufferData(MotionClassState& state, sensors_vec_t* value) {
+    std::lock_guard<std::mutex> lock(state.dataMutex);
+    *value = state.dataBuffer;
+    return 1;
+}
+
+bool MotionSensor::dueLocked(int what) {
+    ++mState.DecimationCount[what];
+    if (!(mState.mEnabled & (1 << what)) ||
+        mState.DecimationCount[what] < mState.DecimationBuffer[what]) {
+        return false;
+    }
+    mState.DecimationCount[what] = 0;
+    return true;
+}
+
+sensors_event_t& MotionSensor::prepare(int what) {
+    mPendingMask |= 1 << what;
+    mPendingEvents[what].timestamp = mSampleTime;
+    return mPendingEvents[what];
+}
+
+int MotionSensor::deliverLocked(sensors_event_t** data, int* count) {
+    int written = 0;
+    for (int what = 0; what < mState.whats && mPendingMask != 0 && *count > 0; ++what) {
+        if (!(mPendingMask & (1 << what))) continue;
+        mPendingMask &= ~(1 << what);
+        if (mState.mEnabled & (1 << what)) {
+            *(*data)++ = mPendingEvents[what];
+            --*count;
+            ++written;
+        }
+    }
+    return written;
+}
+
+int MotionSensor::readEvents(sensors_event_t* data, int count) {
+    if (count < 1) return -EINVAL;
+    std::lock_guard<std::mutex> lock(mState.mutex);
+    int numEventReceived = deliverLocked(&data, &count);
+    if (count == 0) return numEventReceived;
+    const ssize_t n = mInputReader.fill(data_fd);
+    if (n < 0) return numEventReceived > 0 ? numEventReceived : static_cast<int>(n);
+
+    const input_event* event;
+    while (count > 0 && mInputReader.readEvent(&event)) {
+        if (event->type == EV_MSC) {
+            if (event->code <= kMotionZ) {
+                mRaw[event->code] = static_cast<float>(event->value) * mScale;
+            } else if (!applyMotionTime(*event, &mSampleTime)) {
+                ALOGE(mTexts.unknownCode, event->type, event->code);
+            }
+        } else if (event->type == EV_SYN) {
+            sampleLocked(mRaw);
+            numEventReceived += deliverLocked(&data, &count);
+        } else {
+            ALOGE(mTexts.unknownType, event->type, event->code);
+        }
+        mInputReader.next();
+    }
+    return numEventReceived;
+}

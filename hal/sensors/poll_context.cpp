@@ -1,0 +1,139 @@
+#include "poll_context.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <log/log.h>
+
+#include "board.h"
+
+namespace {
+
+constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
+
+} // namespace
+
+sensors_poll_context_t::sensors_poll_context_t(const hw_module_t* module) {
+    memset(&device, 0, sizeof(device));
+    device.common.tag = HARDWARE_DEVICE_TAG;
+    device.common.version = SENSORS_DEVICE_API_VERSION_1_1;
+    device.common.module = const_cast<hw_module_t*>(module);
+
+    drivers = createDrivers();
+    for (const auto& driver : drivers)
+        pollFds.push_back({driver->getFd(), POLLIN, 0});
+
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC) != 0) {
+        ALOGE("Failed to create pipe for flush sensor.");
+        pollFds.push_back({-1, POLLIN, 0});
+    } else {
+        pollFds.push_back({pipeFds[0], POLLIN, 0});
+        flushWriteFd = pipeFds[1];
+    }
+}
+
+sensors_poll_context_t::~sensors_poll_context_t() {
+    for (auto& driver : drivers)
+        driver.reset();
+    if (pollFds.back().fd >= 0) close(pollFds.back().fd);
+    if (flushWriteFd >= 0) close(flushWriteFd);
+}
+
+int sensors_poll_context_t::handleToDriver(int handle, const char* failureLine) const {
+    ALOGD("RemoveME handleToDriver for %d", handle);
+    for (size_t i = 0; i < kHandleRouteCount; ++i) {
+        if (kHandleRoutes[i].handle == handle) {
+            ALOGD(kHandleRoutes[i].line, kHandleRoutes[i].index);
+            return kHandleRoutes[i].index;
+        }
+    }
+    ALOGE("RemoveME RETURN EINVAL!");
+    ALOGE(failureLine, handle);
+    return -EINVAL;
+}
+
+int sensors_poll_context_t::activate(int handle, int enabled) {
+    const int index = handleToDriver(handle, "activate index < 0 %d");
+    if (index < 0) return index;
+    ALOGD("activate OK for %d enable %d", handle, enabled);
+    return drivers[index]->enable(handle, enabled, 0);
+}
+
+int sensors_poll_context_t::setDelay(int handle, int64_t ns) {
+    const int index = handleToDriver(handle, "setDelay index < 0 %d");
+    if (index < 0) return index;
+    ALOGD("RemoveME setDelay OK for %d", handle);
+    return drivers[index]->setDelay(handle, ns);
+}
+
+int sensors_poll_context_t::batch(int handle, int, int64_t period_ns, int64_t) {
+    setDelay(handle, period_ns);
+    return 0;
+}
+
+int sensors_poll_context_t::flush(int handle) {
+    sensors_meta_data_event_t event;
+    memset(&event, 0, sizeof(event));
+    event.version = META_DATA_VERSION;
+    event.type = SENSOR_TYPE_META_DATA;
+    event.meta_data.what = META_DATA_FLUSH_COMPLETE;
+    event.meta_data.sensor = handle;
+    const ssize_t written = write(flushWriteFd, &event, sizeof(event));
+    if (written < 0) {
+        ALOGE("Failed to write flush data. %d", static_cast<int>(written));
+        return -EINVAL;
+    }
+    return 0;
+}
+
+int sensors_poll_context_t::readDriver(size_t i, sensors_event_t* data, int count) {
+    pollfd& entry = pollFds[i];
+    if ((entry.revents & kGone) && !(entry.revents & POLLIN)) {
+        entry.fd = -1; // gone: left in, poll would return at once for ever
+        entry.revents = 0;
+        return 0;
+    }
+    if (!(entry.revents & POLLIN) && !drivers[i]->hasPendingEvents()) return 0;
+    int nb = drivers[i]->readEvents(data, count);
+    if (nb < 0) {
+        if (nb == -ENODEV) entry.fd = -1;
+        nb = 0;
+    }
+    if (nb < count) entry.revents = 0;
+    return nb;
+}
+
+int sensors_poll_context_t::pollEvents(sensors_event_t* data, int count) {
+    int nbEvents = 0;
+    pollfd& flushEntry = pollFds.back();
+    while (count > 0) {
+        const int n = poll(pollFds.data(), pollFds.size(), nbEvents ? 0 : -1);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (nbEvents > 0) return nbEvents;
+            const int err = errno;
+            ALOGE("poll() failed (%s)", strerror(err));
+            return -err;
+        }
+        for (size_t i = 0; i < drivers.size() && count > 0; ++i) {
+            const int nb = readDriver(i, data, count);
+            count -= nb;
+            nbEvents += nb;
+            data += nb;
+        }
+        if (flushEntry.revents & POLLIN) {
+            if (count == 0) return nbEvents; // delivered by a later call
+            if (read(flushEntry.fd, data, sizeof(*data)) > 0) {
+                --count;
+                ++nbEvents;
+                ++data;
+            }
+            flushEntry.revents = 0;
+        }
+        if (n == 0 || count == 0) break;
+    }
+    return nbEvents;
+}

@@ -1,0 +1,38 @@
+// The poll device: routes the sensor service's requests to the drivers by handle and gathers
+// the events of every driver and of the flush pipe.
+#pragma once
+
+#include <hardware/sensors.h>
+#include <poll.h>
+
+#include <memory>
+#include <vector>
+
+#include "sensor_base.h"
+
+struct sensors_poll_context_t {
+    sensors_poll_device_1_t device; // first: the device pointer is the context pointer
+
+    explicit sensors_poll_context_t(const hw_module_t* module);
+    ~sensors_poll_context_t();
+    sensors_poll_context_t(const sensors_poll_context_t&) = delete;
+    sensors_poll_context_t& operator=(const sensors_poll_context_t&) = delete;
+
+    int activate(int handle, int enabled);
+    int setDelay(int handle, int64_t ns);
+    int pollEvents(sensors_event_t* data, int count);
+    int batch(int handle, int flags, int64_t period_ns, int64_t timeout);
+    int flush(int handle);
+
+  private:
+    // Driver index of a handle, or -EINVAL after the failure lines (`failureLine` names the
+    // request).
+    int handleToDriver(int handle, const char* failureLine) const;
+    // Reads driver i if it is ready or pending; answers the events written.
+    int readDriver(size_t i, sensors_event_t* data, int count);
+
+    // set in ctor, never change (the poll thread may take a hung-up entry out of pollFds)
+    std::vector<std::unique_ptr<SensorBase>> drivers;
+    std::vector<pollfd> pollFds; // the drivers', then the flush pipe's read end
+    int flushWriteFd = -1;
+};
