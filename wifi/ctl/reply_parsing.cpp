@@ -1,0 +1,45 @@
+#include "reply_parsing.h"
+
+#include <netlink/genl/genl.h>
+#include <string.h>
+
+#include <algorithm>
+
+#include "driver_params.h"
+
+namespace wlan {
+
+namespace {
+
+// Exact sizes for the scalars, NUL-terminated texts.
+struct ReplyPolicy {
+    nla_policy table[NL80211_ATTR_MAX_PARSED + 1] = {};
+    ReplyPolicy() {
+        table[NL80211_ATTR_WIPHY_NAME] = {NLA_STRING, 0, 0};
+        table[NL80211_ATTR_STA_INFO] = {NLA_NESTED, 0, 0};
+        table[NL80211_ATTR_WIPHY_BANDS] = {NLA_NESTED, 0, 0};
+        table[NL80211_ATTR_REG_ALPHA2] = {NLA_STRING, 0, 0};
+        table[NL80211_ATTR_REG_RULES] = {NLA_NESTED, 0, 0};
+        table[NL80211_ATTR_WIPHY_TX_POWER_LEVEL] = {NLA_U32, 0, 4};
+        table[DRV_ATTR_DRIVER_VERSION] = {NLA_STRING, 0, 0};
+        table[DRV_ATTR_FW_VERSION] = {NLA_STRING, 0, 0};
+        table[DRV_ATTR_OPER_FREQ] = {NLA_U32, 0, 4};
+    }
+};
+
+const ReplyPolicy kReplyPolicy;
+
+} // namespace
+
+int parseReply(nl_msg* message, ReplyAttrs& attrs) {
+    return genlmsg_parse(nlmsg_hdr(message), 0, attrs, NL80211_ATTR_MAX_PARSED, kReplyPolicy.table);
+}
+
+void copyText(const nlattr* attr, char* out, size_t size) {
+    const char* text = static_cast<const char*>(nla_data(attr));
+    const size_t length = strnlen(text, std::min(static_cast<size_t>(nla_len(attr)), size - 1));
+    memcpy(out, text, length);
+    out[length] = '\0';
+}
+
+} // namespace wlan

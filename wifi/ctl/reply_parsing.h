@@ -1,0 +1,29 @@
+// What the reply handlers share: the policies replies are parsed against, and the handlers the
+// command table names. Replies are outside input: only attributes checked by a policy are read.
+#pragma once
+
+#include <netlink/attr.h>
+#include <netlink/msg.h>
+
+#include "nl80211_client.h"
+
+namespace wlan {
+
+// Attributes 0..278 of a reply of the resolved family, checked against the reply policy.
+using ReplyAttrs = nlattr * [NL80211_ATTR_MAX_PARSED + 1];
+
+// Parses `message` into `attrs`: 0, or a negative libnl error.
+int parseReply(nl_msg* message, ReplyAttrs& attrs);
+
+// Copies the text of `attr` into `out`, cut to `size` - 1 bytes and NUL-terminated.
+void copyText(const nlattr* attr, char* out, size_t size);
+
+// Reply handlers (NL_SKIP once a message was handled; libnl's own messages go on with NL_OK).
+int wiphy_dump_handler(nl_msg* message, void* list);
+int nlCallback_station(nl_msg* message, void* rssi);
+int reg_reply_handler(nl_msg* message, void* rules);
+int version_reply_handler(nl_msg* message, void* buffer);
+int oper_freq_reply_handler(nl_msg* message, void* rssi_channel);
+int tx_power_reply_handler(nl_msg* message, void* power);
+
+} // namespace wlan
