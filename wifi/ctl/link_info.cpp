@@ -22,13 +22,9 @@ const StationPolicy kStationPolicy;
 } // namespace
 
 int nlCallback_station(nl_msg* message, void* arg) {
-    if (!isFamilyMessage(message)) return NL_OK;
     ReplyAttrs attrs;
-    const int err = parseReply(message, attrs);
-    if (err < 0) {
-        NL80211_PRINT(1, "Parse err %d\n", err);
-        return NL80211_STATUS_FAILED;
-    }
+    const int parsed = parseReply(message, attrs);
+    if (parsed != kReplyParsed) return parsed;
     NL80211_PRINT(0, "genl_msg parse successful\n");
     if (!attrs[NL80211_ATTR_STA_INFO]) return NL_SKIP;
 
@@ -49,13 +45,9 @@ int nlCallback_station(nl_msg* message, void* arg) {
 }
 
 int oper_freq_reply_handler(nl_msg* message, void* arg) {
-    if (!isFamilyMessage(message)) return NL_OK;
     ReplyAttrs attrs;
-    const int err = parseReply(message, attrs);
-    if (err < 0) {
-        NL80211_PRINT(1, "Parse err %d\n", err);
-        return NL80211_STATUS_FAILED;
-    }
+    const int parsed = parseReply(message, attrs);
+    if (parsed != kReplyParsed) return parsed;
     if (!attrs[DRV_ATTR_OPER_FREQ]) {
         NL80211_PRINT(1, "No station information attribute detected\n");
         return NL80211_STATUS_SEND_FAILED;
@@ -66,13 +58,9 @@ int oper_freq_reply_handler(nl_msg* message, void* arg) {
 }
 
 int tx_power_reply_handler(nl_msg* message, void* arg) {
-    if (!isFamilyMessage(message)) return NL_OK;
     ReplyAttrs attrs;
-    const int err = parseReply(message, attrs);
-    if (err < 0) {
-        NL80211_PRINT(1, "Parse err %d\n", err);
-        return NL80211_STATUS_FAILED;
-    }
+    const int parsed = parseReply(message, attrs);
+    if (parsed != kReplyParsed) return parsed;
     NL80211_PRINT(0, "genl_msg parse successful\n");
     if (!attrs[NL80211_ATTR_WIPHY_TX_POWER_LEVEL]) {
         NL80211_PRINT(1, "Couldn't get the transmit power\n");
@@ -85,13 +73,9 @@ int tx_power_reply_handler(nl_msg* message, void* arg) {
 }
 
 int version_reply_handler(nl_msg* message, void* arg) {
-    if (!isFamilyMessage(message)) return NL_OK;
     ReplyAttrs attrs;
-    const int err = parseReply(message, attrs);
-    if (err < 0) {
-        NL80211_PRINT(1, "Parsse err %d\n", err);
-        return NL80211_STATUS_FAILED;
-    }
+    const int parsed = parseReply(message, attrs, "Parsse err %d\n");
+    if (parsed != kReplyParsed) return parsed;
     if (!attrs[DRV_ATTR_DRIVER_VERSION]) {
         NL80211_PRINT(1, "No driver version detected\n");
         return NL80211_STATUS_SEND_FAILED;

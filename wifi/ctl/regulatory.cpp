@@ -40,17 +40,13 @@ uint32_t megahertz(const nlattr* attr) {
 } // namespace
 
 int reg_reply_handler(nl_msg* message, void* arg) {
-    if (!isFamilyMessage(message)) return NL_OK;
+    ReplyAttrs attrs;
+    const int parsed = parseReply(message, attrs, "Parsse err %d\n");
+    if (parsed != kReplyParsed) return parsed;
     RulesPtr work = allocateRules();
     if (work == nullptr) {
         NL80211_PRINT(1, "tmp_sta allocte is failed \n");
         return -1;
-    }
-    ReplyAttrs attrs;
-    int err = parseReply(message, attrs);
-    if (err < 0) {
-        NL80211_PRINT(1, "Parsse err %d\n", err);
-        return NL80211_STATUS_FAILED;
     }
     if (!attrs[NL80211_ATTR_REG_ALPHA2]) {
         NL80211_PRINT(1, "No alpha2\n");
@@ -67,7 +63,8 @@ int reg_reply_handler(nl_msg* message, void* arg) {
     nla_for_each_nested(entry, attrs[NL80211_ATTR_REG_RULES], remaining) {
         if (i == NL80211_MAX_REG_RULES) break; // further rules are ignored
         nlattr* rule[NL80211_REG_RULE_ATTR_MAX_PARSED + 1];
-        err = nla_parse_nested(rule, NL80211_REG_RULE_ATTR_MAX_PARSED, entry, kRulePolicy.table);
+        const int err =
+                nla_parse_nested(rule, NL80211_REG_RULE_ATTR_MAX_PARSED, entry, kRulePolicy.table);
         if (err < 0) {
             NL80211_PRINT(1, "Parsse err %d\n", err);
             return NL80211_STATUS_FAILED;

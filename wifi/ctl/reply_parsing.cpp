@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "driver_params.h"
+#include "nl80211_log.h"
+#include "request.h"
 
 namespace wlan {
 
@@ -31,8 +33,15 @@ const ReplyPolicy kReplyPolicy;
 
 } // namespace
 
-int parseReply(nl_msg* message, ReplyAttrs& attrs) {
-    return genlmsg_parse(nlmsg_hdr(message), 0, attrs, NL80211_ATTR_MAX_PARSED, kReplyPolicy.table);
+int parseReply(nl_msg* message, ReplyAttrs& attrs, const char* errorFormat) {
+    if (!isFamilyMessage(message)) return NL_OK;
+    const int err = genlmsg_parse(nlmsg_hdr(message), 0, attrs, NL80211_ATTR_MAX_PARSED,
+                                  kReplyPolicy.table);
+    if (err < 0) {
+        NL80211_PRINT(1, errorFormat, err);
+        return NL80211_STATUS_FAILED;
+    }
+    return kReplyParsed;
 }
 
 void copyText(const nlattr* attr, char* out, size_t size) {

@@ -12,8 +12,13 @@ namespace wlan {
 // Attributes 0..278 of a reply of the resolved family, checked against the reply policy.
 using ReplyAttrs = nlattr * [NL80211_ATTR_MAX_PARSED + 1];
 
-// Parses `message` into `attrs`: 0, or a negative libnl error.
-int parseReply(nl_msg* message, ReplyAttrs& attrs);
+// What parseReply answers when the handler may read `attrs`.
+constexpr int kReplyParsed = 1000;
+
+// Parses a reply into `attrs`. Answers kReplyParsed, or what the handler returns at once: NL_OK
+// for a message not of the resolved family (ACK, error and DONE go on to libnl), -4001 for one
+// that does not parse (logged with `errorFormat`, which takes the libnl error).
+int parseReply(nl_msg* message, ReplyAttrs& attrs, const char* errorFormat = "Parse err %d\n");
 
 // Copies the text of `attr` into `out`, cut to `size` - 1 bytes and NUL-terminated.
 void copyText(const nlattr* attr, char* out, size_t size);

@@ -138,13 +138,9 @@ int parseBand(nlattr* entry, int number, channel_list_t* list) {
 } // namespace
 
 int wiphy_dump_handler(nl_msg* message, void* arg) {
-    if (!isFamilyMessage(message)) return NL_OK;
     ReplyAttrs attrs;
-    int err = parseReply(message, attrs);
-    if (err < 0) {
-        NL80211_PRINT(1, "Parse err %d\n", err);
-        return NL80211_STATUS_FAILED;
-    }
+    const int parsed = parseReply(message, attrs);
+    if (parsed != kReplyParsed) return parsed;
     NL80211_PRINT(0, "genlmsg_parse successful\n");
     if (attrs[NL80211_ATTR_WIPHY_NAME])
         NL80211_PRINT(0, "Wiphy %s\n", nla_get_string(attrs[NL80211_ATTR_WIPHY_NAME]));
@@ -159,7 +155,7 @@ int wiphy_dump_handler(nl_msg* message, void* arg) {
     int remaining;
     int number = 1;
     nla_for_each_nested(band, attrs[NL80211_ATTR_WIPHY_BANDS], remaining) {
-        err = parseBand(band, number++, &work);
+        const int err = parseBand(band, number++, &work);
         if (err < 0) {
             NL80211_PRINT(1, "Parse err %d\n", err);
             return NL80211_STATUS_FAILED;
