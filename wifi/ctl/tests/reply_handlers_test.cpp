@@ -1,7 +1,10 @@
 // Reply handlers: what each one takes from the fake driver's answers.
 #include <string.h>
 
+#include <netlink/errno.h>
+
 #include "nl80211_client.h"
+#include "reply_parsing.h"
 #include "wlan_fixture.h"
 
 namespace wlantest {
@@ -257,6 +260,29 @@ TEST_F(DriverReadTest, MissingOperatingFrequencyKeepsTheChannel) {
     EXPECT_EQ(-61, out.rssi);
     EXPECT_EQ(9, out.channel);
     EXPECT_TRUE(logs("No station information attribute detected\n"));
+}
+
+TEST(ReplyBytes, HandlersTakeWholeMessagesOnly) {
+    // A station reply with no connection open (family id 0): header, generic header, attributes.
+    const Bytes attrs = encodeAttrs({NlAttr::nested(21, {NlAttr::u8(7, 0xC3)})});
+    Bytes message = concat({le32(static_cast<uint32_t>(20 + attrs.size())),
+                            {0, 0, 0, 0},
+                            le32(1),
+                            le32(0),
+                            {19, 0, 0, 0},
+                            attrs});
+    int rssi = 0;
+    EXPECT_EQ(NL_SKIP, wlan::handleReplyBytes(wlan::nlCallback_station, message.data(),
+                                              message.size(), &rssi));
+    EXPECT_EQ(-61, rssi);
+
+    rssi = 0;
+    EXPECT_EQ(-NLE_MSG_TOOSHORT,
+              wlan::handleReplyBytes(wlan::nlCallback_station, message.data(), 15, &rssi));
+    message[0] += 4; // longer than the bytes
+    EXPECT_EQ(-NLE_MSG_TOOSHORT, wlan::handleReplyBytes(wlan::nlCallback_station, message.data(),
+                                                        message.size(), &rssi));
+    EXPECT_EQ(0, rssi);
 }
 
 } // namespace
