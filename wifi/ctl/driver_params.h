@@ -3,6 +3,8 @@
 
 #include <stdint.h>
 
+#include "cv/layout.h"
+
 enum {
     DRV_CMD_SET_PARAMS = 134,
     DRV_CMD_GET_VERSION = 137,
@@ -104,13 +106,13 @@ DRIVER_PARAMS_OFFSET(roaming_params_t, scan_interval, 20);
 DRIVER_PARAMS_OFFSET(roaming_params_t, channel_count, 24);
 DRIVER_PARAMS_OFFSET(roaming_params_t, rssi_difference, 28);
 DRIVER_PARAMS_OFFSET(roaming_params_t, time_to_defer, 32);
-DRIVER_PARAMS_OFFSET(roaming_params_t, channel_string, 36 + (sizeof(void*) == 8 ? 4 : 0));
-#if __SIZEOF_POINTER__ == 4
-static_assert(sizeof(roaming_params_t) == ROAMING_PARAMS_SIZE, "roaming_params_t is 444 bytes");
-DRIVER_PARAMS_OFFSET(roaming_params_t, ccx_enable, 40);
-DRIVER_PARAMS_OFFSET(roaming_params_t, tkip_enable, 41);
-DRIVER_PARAMS_OFFSET(roaming_params_t, channels, 44);
-#endif
+// The unit's record is the image sent; a 64-bit host keeps the pointer in a wider slot.
+DRIVER_PARAMS_OFFSET(roaming_params_t, channel_string, CV_LAYOUT(36, 40));
+DRIVER_PARAMS_OFFSET(roaming_params_t, ccx_enable, CV_LAYOUT(40, 48));
+DRIVER_PARAMS_OFFSET(roaming_params_t, tkip_enable, CV_LAYOUT(41, 49));
+DRIVER_PARAMS_OFFSET(roaming_params_t, channels, CV_LAYOUT(44, 52));
+static_assert(sizeof(roaming_params_t) == CV_LAYOUT(ROAMING_PARAMS_SIZE, 456),
+              "roaming_params_t is 444 bytes on the unit");
 #undef DRIVER_PARAMS_OFFSET
 
 // Writes the 444-byte 32-bit image of `record` (the text's address cut to 32 bits, 0 when none).
