@@ -11,3 +11,7 @@ add_library(cvjavafakehw SHARED ${CMAKE_CURRENT_LIST_DIR}/native/fake_hardware_j
 target_link_libraries(cvjavafakehw PRIVATE cv_testing cv_platform android::nativehelper)
 get_target_property(cv_java_test_lib_dir cvjavatest LIBRARY_OUTPUT_DIRECTORY)
 set_target_properties(cvjavafakehw PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${cv_java_test_lib_dir})
+
+# The fake nl80211 family (com.corvane.testing.FakeNl80211), in the same library.
+list(APPEND CV_JAVA_FAKE_HARDWARE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/com/corvane/testing/FakeNl80211.java)
+target_sources(cvjavafakehw PRIVATE ${CMAKE_CURRENT_LIST_DIR}/native/fake_nl80211_jni.cpp)
