@@ -5,9 +5,11 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "imager/i2c_transfer.h"
+
 namespace imagerport {
 
-constexpr uint16_t kEngineAddress = 0x5C;
+using imager::kEngineAddress;
 constexpr int kMaxTransferLength = 0xFFFF;
 
 // Two's complement of the 16-bit byte sum, low 8 bits.
