@@ -4,6 +4,7 @@
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
 
+#include "cv/clock.h"
 #include "cvtest/device_root.h"
 
 namespace cvtest {
@@ -28,6 +29,11 @@ void FakeI2cEngine::setResponder(Responder responder) {
 void FakeI2cEngine::setFill(uint8_t fill) {
     std::lock_guard<std::mutex> lock(mMutex);
     mFill = fill;
+}
+
+void FakeI2cEngine::dropReplies() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mReplies.clear();
 }
 
 void FakeI2cEngine::failTransfers(int count, int error) {
@@ -67,7 +73,7 @@ int FakeI2cEngine::ioctl(unsigned long request, void* arg) {
     }
     for (uint32_t i = 0; i < transfer->nmsgs; ++i) {
         const i2c_msg& msg = transfer->msgs[i];
-        I2cMessage record{msg.addr, msg.flags, {}};
+        I2cMessage record{msg.addr, msg.flags, {}, cv_clock_now_ns()};
         if (msg.flags & I2C_M_RD) {
             std::lock_guard<std::mutex> lock(mMutex);
             if (!mReplies.empty()) {

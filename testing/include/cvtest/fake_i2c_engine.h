@@ -19,6 +19,8 @@ struct I2cMessage {
     uint16_t flags;
     // The bytes written, or for a read (I2C_M_RD) the bytes handed back.
     std::vector<uint8_t> bytes;
+    // Platform clock (cv_clock_now_ns) when the transfer was made; not compared.
+    uint64_t atNs = 0;
 
     bool isRead() const { return (flags & 0x0001) != 0; }
     bool operator==(const I2cMessage& o) const {
@@ -39,6 +41,8 @@ class FakeI2cEngine : public cv::FakeDevice {
     void setResponder(Responder responder);
     // Byte that fills a read beyond its reply, or a whole read with no reply queued.
     void setFill(uint8_t fill);
+    // Forgets every reply not read yet.
+    void dropReplies();
     // The next `count` transfers fail with `error` and record nothing.
     void failTransfers(int count, int error = 5 /* EIO */);
 

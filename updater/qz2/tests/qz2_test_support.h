@@ -1,0 +1,87 @@
+// Shared set-up of the updater tests: the virtual clock, the log, the fake imager engine, update
+// files, and a recording CPLD programmer in place of the JEDEC parser.
+#pragma once
+
+#include <stdint.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cv/clock.h"
+#include "cvtest/device_root.h"
+#include "cvtest/fake_imager_engine.h"
+#include "cvtest/log_capture.h"
+
+namespace qz2test {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr char kTag[] = "CV-QZ2_Update";
+constexpr uint16_t kWrite = 0;
+constexpr uint16_t kRead = 1; // I2C_M_RD
+
+// What the JEDEC parser entries saw (defined in cpld_programmer_double.cpp).
+struct CpldProgrammer {
+    int calls = 0;
+    bool answer = true;
+    std::string path;
+    bool sawAccess = false; // global_wa was set during the call
+    std::string binsPath;
+};
+CpldProgrammer& cpldProgrammer();
+
+class UpdaterTest : public testing::Test {
+  protected:
+    UpdaterTest() { cv_clock_set_virtual(1); }
+
+    // The bytes of every write, in order.
+    static std::vector<Bytes> writes(const std::vector<cvtest::I2cMessage>& messages) {
+        std::vector<Bytes> result;
+        for (const cvtest::I2cMessage& m : messages) {
+            if (!m.isRead()) result.push_back(m.bytes);
+        }
+        return result;
+    }
+    // How many writes start with `command`.
+    static int commandCount(const std::vector<cvtest::I2cMessage>& messages, uint8_t command) {
+        int count = 0;
+        for (const Bytes& w : writes(messages))
+            count += !w.empty() && w[0] == command;
+        return count;
+    }
+    // A file of the test's device root holding `text`; answers its host path.
+    std::string updateFile(const std::string& text, const char* name = "/data/update.hex") {
+        root.write(name, text);
+        return root.path(name);
+    }
+    bool loggedException(const std::string& what) const {
+        return log.contains(ANDROID_LOG_ERROR, kTag, "Exception: " + what + "\n");
+    }
+
+    cvtest::DeviceRoot root;
+    cvtest::LogCapture log;
+};
+
+// The hex text of `bytes`, upper case.
+inline std::string hexText(const Bytes& bytes) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (uint8_t b : bytes) {
+        text += kDigits[b >> 4];
+        text += kDigits[b & 0x0F];
+    }
+    return text;
+}
+
+// A frame of `size` bytes in all: its length field (size - 2), then first, first+1, ...
+inline Bytes frameOf(uint16_t size, uint8_t first) {
+    Bytes frame{static_cast<uint8_t>((size - 2) >> 8), static_cast<uint8_t>(size - 2)};
+    for (uint16_t i = 2; i < size; ++i)
+        frame.push_back(static_cast<uint8_t>(first + i - 2));
+    return frame;
+}
+
+} // namespace qz2test
