@@ -124,6 +124,7 @@ void FakeImagerEngine::answerFrame(int frame, uint8_t code) {
 void FakeImagerEngine::silentFrom(int transfer) {
     std::lock_guard<std::mutex> lock(mEngineMutex);
     mSilentFrom = transfer;
+    mSilent = false;
 }
 
 void FakeImagerEngine::losePowerAtFrame(int frame) {
@@ -139,7 +140,6 @@ void FakeImagerEngine::resetStartsApplication(bool on) {
 void FakeImagerEngine::powerUpLocked(bool bootloader) {
     mMode = bootloader || !mImageWhole ? Mode::kBootloader : Mode::kApplication;
     mSilent = false;
-    mSilentFrom = 0;
 }
 
 void FakeImagerEngine::applyPowerLocked() {
@@ -168,7 +168,10 @@ int FakeImagerEngine::ioctl(unsigned long request, void* arg) {
         std::lock_guard<std::mutex> lock(mEngineMutex);
         applyPowerLocked();
         ++mTransfers;
-        if (mSilentFrom > 0 && mTransfers >= mSilentFrom) mSilent = true;
+        if (mSilentFrom > 0 && mTransfers >= mSilentFrom) {
+            mSilent = true;
+            mSilentFrom = 0;
+        }
         const auto* transfer = static_cast<const i2c_rdwr_ioctl_data*>(arg);
         if (request == I2C_RDWR && transfer != nullptr && transfer->nmsgs == 1 &&
             transfer->msgs != nullptr && (transfer->msgs[0].flags & I2C_M_RD) == 0 &&

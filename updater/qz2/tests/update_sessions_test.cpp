@@ -1,0 +1,200 @@
+// Whole update runs through the entries without Java: power cycles, files, faults, the CPLD run
+// and its repeat check.
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <android-base/unique_fd.h>
+
+#include "qz2_test_support.h"
+#include "update_sessions.h"
+
+extern "C" bool QZ2_update_appl_ext(const char* path);
+extern "C" bool QZ2_update_cpld_ext(const char* path);
+
+namespace qz2test {
+namespace {
+
+using cvtest::FakeImagerEngine;
+
+class Sessions : public UpdaterTest {
+  protected:
+    Sessions() {
+        image = frameOf(10, 0x10);
+        const Bytes second = frameOf(20, 0x40);
+        image.insert(image.end(), second.begin(), second.end());
+        engine->expectImage(image, "1.3.0.0");
+        path = updateFile(hexText(image));
+    }
+    bool globalsClean() const { return global_wa == nullptr; }
+    // Whether this process holds `file` open.
+    static bool isOpen(const std::string& file) {
+        const std::string fds = "/proc/" + std::to_string(getpid()) + "/fd";
+        DIR* dir = opendir(fds.c_str());
+        if (dir == nullptr) return false;
+        bool found = false;
+        while (const dirent* entry = readdir(dir)) {
+            char target[PATH_MAX];
+            const ssize_t n = readlink((fds + "/" + entry->d_name).c_str(), target, sizeof(target));
+            found |= n > 0 && std::string(target, static_cast<size_t>(n)) == file;
+        }
+        closedir(dir);
+        return found;
+    }
+
+    std::shared_ptr<FakeImagerEngine> engine = FakeImagerEngine::install();
+    Bytes image;
+    std::string path;
+};
+
+TEST_F(Sessions, ApplicationUpdateRunsBetweenPowerCycles) {
+    EXPECT_TRUE(QZ2_update_appl_ext(path.c_str()));
+    EXPECT_EQ(image, engine->image());
+    EXPECT_EQ("01", engine->powerWrites());
+    const auto w = writes(engine->messages());
+    ASSERT_GE(w.size(), 4u);
+    EXPECT_EQ((Bytes{0x40, 0x0A, 0x00, 0xB6}), w[0]); // firmware version
+    EXPECT_EQ((Bytes{0x40, 0x26, 0x4E, 0x4C}), w[1]); // compatibility ID
+    EXPECT_EQ((Bytes{0x40, 0x0A, 0x00, 0xB6}), w[w.size() - 2]);
+    EXPECT_EQ((Bytes{0x40, 0x26, 0x4E, 0x4C}), w[w.size() - 1]);
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(Sessions, BadFilesAreRefusedBeforeTheBootloader) {
+    const struct {
+        std::string text;
+        const char* error;
+    } cases[] = {
+            {"0003AABBC", "bad input file size"},
+            {std::string(0x40002, '0'), "bad input file size"},
+            {"0003AABBCX", "bad input file format"},
+            {"0003AABBCC0005", "bad frame format"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(QZ2_update_appl_ext(updateFile(c.text).c_str()));
+        EXPECT_TRUE(loggedException(c.error)) << c.error;
+    }
+    EXPECT_FALSE(QZ2_update_appl_ext(root.path("/data/missing.hex").c_str()));
+    EXPECT_TRUE(loggedException("can't open input file"));
+    EXPECT_EQ(0, commandCount(engine->messages(), 0x42));
+    EXPECT_EQ("0101010101", engine->powerWrites()); // one power cycle each
+}
+
+TEST_F(Sessions, NullPathTouchesNothing) {
+    EXPECT_FALSE(QZ2_update_appl_ext(nullptr));
+    EXPECT_FALSE(QZ2_update_cpld_ext(nullptr));
+    EXPECT_TRUE(engine->messages().empty());
+    EXPECT_EQ("", engine->powerWrites());
+}
+
+TEST_F(Sessions, PowerLostDuringAFrameIsRepairedByTheNextRun) {
+    engine->losePowerAtFrame(2);
+    EXPECT_FALSE(QZ2_update_appl_ext(path.c_str()));
+    EXPECT_TRUE(loggedException("I2C writing"));
+    EXPECT_TRUE(globalsClean());
+    EXPECT_EQ(FakeImagerEngine::Mode::kOff, engine->mode());
+    EXPECT_FALSE(isOpen(path)); // closed with its session
+    {
+        const android::base::unique_fd held(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        EXPECT_TRUE(isOpen(path)); // the check sees an open file
+    }
+
+    engine->clearMessages();
+    log.clear();
+    EXPECT_TRUE(QZ2_update_appl_ext(path.c_str()));
+    EXPECT_EQ(100, commandCount(engine->messages(), 0x42)); // the bootloader refuses them
+    EXPECT_EQ("01012", engine->powerWrites());
+    EXPECT_EQ(image, engine->image());
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(Sessions, SilentEngineEndsTheRunWithTheI2cText) {
+    engine->silentFrom(1); // the first query after the power cycle
+    EXPECT_FALSE(QZ2_update_appl_ext(path.c_str()));
+    EXPECT_TRUE(loggedException("I2C writing"));
+    EXPECT_TRUE(engine->image().empty());
+}
+
+TEST_F(Sessions, CpldRunProgramsBetweenPowerCyclesWithItsAccessPublished) {
+    cpldProgrammer().answer = true;
+    EXPECT_TRUE(QZ2_update_cpld_ext("/data/cpld.jed"));
+    EXPECT_EQ(1, cpldProgrammer().calls);
+    EXPECT_EQ("/data/cpld.jed", cpldProgrammer().path);
+    EXPECT_TRUE(cpldProgrammer().sawAccess);
+    EXPECT_TRUE(globalsClean());
+    EXPECT_EQ("0101", engine->powerWrites());
+    const auto w = writes(engine->messages());
+    ASSERT_EQ(4u, w.size());
+    EXPECT_EQ((Bytes{0x40, 0x38, 0x75, 0x13}), w[0]); // CPLD version
+    EXPECT_EQ((Bytes{0x40, 0x26, 0x4E, 0x4C}), w[1]);
+
+    cpldProgrammer().answer = false;
+    EXPECT_FALSE(QZ2_update_cpld_ext("/data/cpld.jed"));
+    EXPECT_EQ(2, cpldProgrammer().calls);
+    EXPECT_TRUE(globalsClean());
+}
+
+TEST_F(Sessions, FailedCpldRunLeavesNoAccessPublished) {
+    engine->silentFrom(5); // after the first power cycle's queries, the repeat check fails
+    force_repeat_check = true;
+    EXPECT_FALSE(QZ2_update_cpld_ext("/data/cpld.jed"));
+    EXPECT_TRUE(loggedException("I2C writing"));
+    EXPECT_TRUE(globalsClean());
+    EXPECT_EQ(0, cpldProgrammer().calls);
+}
+
+TEST_F(Sessions, RepeatCheckArmedInTheBootloaderIsConsumedByTheNextRun) {
+    engine->setMode(FakeImagerEngine::Mode::kBootloader);
+    engine->setCpldVersion(std::nullopt);
+    EXPECT_TRUE(qz2_session::IsCpldUpdateRequired("CPLD-0004"));
+    EXPECT_TRUE(force_repeat_check);
+    EXPECT_STREQ("CPLD-0004", tmp_cpld_version);
+    engine->clearMessages();
+
+    // Back in the application with a newer CPLD: the run skips programming, and succeeds.
+    engine->setCpldVersion("CPLD-0005");
+    EXPECT_TRUE(QZ2_update_cpld_ext("/data/cpld.jed"));
+    EXPECT_EQ(0, cpldProgrammer().calls);
+    EXPECT_FALSE(force_repeat_check);
+    // Two queries after each power cycle, and the check's CPLD query between them.
+    EXPECT_EQ(5, commandCount(engine->messages(), 0x40));
+
+    // The next run programs without a check.
+    EXPECT_TRUE(QZ2_update_cpld_ext("/data/cpld.jed"));
+    EXPECT_EQ(1, cpldProgrammer().calls);
+}
+
+TEST_F(Sessions, RepeatCheckProgramsAnOlderOrMissingCpld) {
+    for (std::optional<std::string> cpld : {std::optional<std::string>("CPLD-0003"),
+                                            std::optional<std::string>()}) {
+        force_repeat_check = true;
+        snprintf(tmp_cpld_version, sizeof(tmp_cpld_version), "%s", "CPLD-0004");
+        engine->setCpldVersion(cpld);
+        EXPECT_TRUE(QZ2_update_cpld_ext("/data/cpld.jed"));
+        EXPECT_FALSE(force_repeat_check);
+    }
+    EXPECT_EQ(2, cpldProgrammer().calls);
+}
+
+TEST_F(Sessions, WantedCpldVersionIsKeptTruncated) {
+    engine->setMode(FakeImagerEngine::Mode::kBootloader);
+    engine->setCpldVersion(std::nullopt);
+    const std::string longVersion(60, 'v');
+    EXPECT_TRUE(qz2_session::IsCpldUpdateRequired(longVersion.c_str()));
+    EXPECT_EQ(std::string(39, 'v'), tmp_cpld_version);
+}
+
+TEST_F(Sessions, FinalizeCyclesThePowerAndWaits) {
+    const uint64_t began = cv_clock_now_ns();
+    qz2_session::FinalizeUpdate();
+    EXPECT_EQ("01", engine->powerWrites());
+    EXPECT_EQ(230000000u, cv_clock_now_ns() - began);
+    EXPECT_TRUE(engine->messages().empty());
+}
+
+} // namespace
+} // namespace qz2test
