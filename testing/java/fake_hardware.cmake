@@ -1,12 +1,14 @@
-# Fake hardware for tests in a JVM: the test camera service, the test I2C engine and module
-# placement, reached from Java through com.corvane.testing.FakeCameraService, FakeI2cEngine and
-# HwModules (test code, never staged). A cv_add_java_test that uses them adds
-# ${CV_JAVA_FAKE_HARDWARE_SOURCES} to its sources and depends on cvjavafakehw. Included by
-# cmake/cv_java.cmake.
+# Fake hardware for tests in a JVM: the test camera service, the test I2C engines, module
+# placement and the virtual clock, reached from Java through com.corvane.testing.
+# FakeCameraService, FakeI2cEngine, FakeImagerEngine, HwModules and VirtualClock (test code,
+# never staged). A cv_add_java_test that uses them adds ${CV_JAVA_FAKE_HARDWARE_SOURCES} to its
+# sources and depends on cvjavafakehw. Included by cmake/cv_java.cmake.
 set(CV_JAVA_FAKE_HARDWARE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/com/corvane/testing/FakeCameraService.java
   ${CMAKE_CURRENT_LIST_DIR}/com/corvane/testing/FakeI2cEngine.java
-  ${CMAKE_CURRENT_LIST_DIR}/com/corvane/testing/HwModules.java)
+  ${CMAKE_CURRENT_LIST_DIR}/com/corvane/testing/FakeImagerEngine.java
+  ${CMAKE_CURRENT_LIST_DIR}/com/corvane/testing/HwModules.java
+  ${CMAKE_CURRENT_LIST_DIR}/com/corvane/testing/VirtualClock.java)
 add_library(cvjavafakehw SHARED ${CMAKE_CURRENT_LIST_DIR}/native/fake_hardware_jni.cpp)
 target_link_libraries(cvjavafakehw PRIVATE cv_testing cv_platform android::nativehelper)
 get_target_property(cv_java_test_lib_dir cvjavatest LIBRARY_OUTPUT_DIRECTORY)

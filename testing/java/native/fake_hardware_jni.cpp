@@ -1,6 +1,6 @@
-// Natives of com.corvane.testing.FakeCameraService, FakeI2cEngine and HwModules: the shared
-// fake camera service, fake I2C engine and module placement, for tests in a JVM (test code,
-// never staged). Bound by their exported names, so a jar may hold any of the classes.
+// Natives of com.corvane.testing.FakeCameraService, FakeI2cEngine, FakeImagerEngine, HwModules
+// and VirtualClock: the shared fake camera service, fake I2C engines, module placement and the
+// platform's virtual clock, for tests in a JVM (test code, never staged). Bound by their exported names, so a jar may hold any of the classes.
 #include <jni.h>
 #include <stdio.h>
 
@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "cv/clock.h"
 #include "cvtest/device_root.h"
 #include "cvtest/fake_camera_service.h"
 #include "cvtest/fake_i2c_engine.h"
+#include "cvtest/fake_imager_engine.h"
 #include "cvtest/hw_modules.h"
 
 namespace {
@@ -28,6 +30,14 @@ std::shared_ptr<cvtest::FakeI2cEngine> gI2c; // guarded by gI2cMutex, kept for t
 std::shared_ptr<cvtest::FakeI2cEngine> i2c() {
     std::lock_guard<std::mutex> lock(gI2cMutex);
     return gI2c;
+}
+
+std::mutex gImagerMutex;
+std::shared_ptr<cvtest::FakeImagerEngine> gImager; // guarded by gImagerMutex, kept for the JVM's life
+
+std::shared_ptr<cvtest::FakeImagerEngine> imager() {
+    std::lock_guard<std::mutex> lock(gImagerMutex);
+    return gImager;
 }
 
 std::string text(JNIEnv* env, jstring string) {
@@ -56,6 +66,30 @@ std::vector<uint8_t> bytes(JNIEnv* env, jbyteArray array) {
     env->GetByteArrayRegion(array, 0, static_cast<jsize>(copy.size()),
                             reinterpret_cast<jbyte*>(copy.data()));
     return copy;
+}
+
+jbyteArray byteArray(JNIEnv* env, const std::vector<uint8_t>& bytes) {
+    jbyteArray result = env->NewByteArray(static_cast<jsize>(bytes.size()));
+    env->SetByteArrayRegion(result, 0, static_cast<jsize>(bytes.size()),
+                            reinterpret_cast<const jbyte*>(bytes.data()));
+    return result;
+}
+
+// Messages as "write 5c: 40 24 4e 4e" or "read 5c: 40 80 ...".
+std::vector<std::string> messageLines(const std::vector<cvtest::I2cMessage>& messages) {
+    std::vector<std::string> lines;
+    for (const cvtest::I2cMessage& m : messages) {
+        char head[32];
+        snprintf(head, sizeof(head), "%s %02x:", m.isRead() ? "read" : "write", m.addr);
+        std::string line = head;
+        for (uint8_t b : m.bytes) {
+            char hex[4];
+            snprintf(hex, sizeof(hex), " %02x", b);
+            line += hex;
+        }
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 } // namespace
@@ -139,25 +173,87 @@ JNIEXPORT void JNICALL Java_com_corvane_testing_FakeI2cEngine_queueReply(JNIEnv*
 
 JNIEXPORT jobjectArray JNICALL Java_com_corvane_testing_FakeI2cEngine_messages(JNIEnv* env,
                                                                                jclass) {
-    std::vector<std::string> lines;
-    if (auto engine = i2c()) {
-        for (const cvtest::I2cMessage& m : engine->messages()) {
-            char head[32];
-            snprintf(head, sizeof(head), "%s %02x:", m.isRead() ? "read" : "write", m.addr);
-            std::string line = head;
-            for (uint8_t b : m.bytes) {
-                char hex[4];
-                snprintf(hex, sizeof(hex), " %02x", b);
-                line += hex;
-            }
-            lines.push_back(line);
-        }
-    }
-    return stringArray(env, lines);
+    auto engine = i2c();
+    return stringArray(env, engine ? messageLines(engine->messages()) : std::vector<std::string>());
 }
 
 JNIEXPORT void JNICALL Java_com_corvane_testing_FakeI2cEngine_clearMessages(JNIEnv*, jclass) {
     if (auto engine = i2c()) engine->clearMessages();
+}
+
+JNIEXPORT void JNICALL Java_com_corvane_testing_FakeImagerEngine_install(JNIEnv*, jclass) {
+    std::lock_guard<std::mutex> lock(gImagerMutex);
+    if (gImager == nullptr) gImager = cvtest::FakeImagerEngine::install();
+}
+
+JNIEXPORT void JNICALL Java_com_corvane_testing_FakeImagerEngine_setApplicationVersion(
+        JNIEnv* env, jclass, jstring version) {
+    if (auto engine = imager()) engine->setApplicationVersion(text(env, version));
+}
+
+JNIEXPORT void JNICALL Java_com_corvane_testing_FakeImagerEngine_setCompatibilityId(JNIEnv*,
+                                                                                    jclass,
+                                                                                    jint id) {
+    if (auto engine = imager()) engine->setCompatibilityId(static_cast<uint8_t>(id));
+}
+
+JNIEXPORT void JNICALL Java_com_corvane_testing_FakeImagerEngine_setCpldVersion(JNIEnv* env,
+                                                                                jclass,
+                                                                                jstring version) {
+    auto engine = imager();
+    if (engine == nullptr) return;
+    if (version == nullptr) {
+        engine->setCpldVersion(std::nullopt);
+    } else {
+        engine->setCpldVersion(text(env, version));
+    }
+}
+
+// Mode numbers as the Java constants OFF, APPLICATION, BOOTLOADER, UPDATING.
+JNIEXPORT void JNICALL Java_com_corvane_testing_FakeImagerEngine_setMode(JNIEnv*, jclass,
+                                                                         jint mode) {
+    if (auto engine = imager()) engine->setMode(static_cast<cvtest::FakeImagerEngine::Mode>(mode));
+}
+
+JNIEXPORT jint JNICALL Java_com_corvane_testing_FakeImagerEngine_mode(JNIEnv*, jclass) {
+    auto engine = imager();
+    return engine ? static_cast<jint>(engine->mode()) : -1;
+}
+
+JNIEXPORT void JNICALL Java_com_corvane_testing_FakeImagerEngine_expectImage(JNIEnv* env, jclass,
+                                                                             jbyteArray image,
+                                                                             jstring version) {
+    if (auto engine = imager()) engine->expectImage(bytes(env, image), text(env, version));
+}
+
+JNIEXPORT jbyteArray JNICALL Java_com_corvane_testing_FakeImagerEngine_image(JNIEnv* env,
+                                                                             jclass) {
+    auto engine = imager();
+    return byteArray(env, engine ? engine->image() : std::vector<uint8_t>());
+}
+
+JNIEXPORT jstring JNICALL Java_com_corvane_testing_FakeImagerEngine_powerWrites(JNIEnv* env,
+                                                                                jclass) {
+    auto engine = imager();
+    return env->NewStringUTF(engine ? engine->powerWrites().c_str() : "");
+}
+
+JNIEXPORT jobjectArray JNICALL Java_com_corvane_testing_FakeImagerEngine_messages(JNIEnv* env,
+                                                                                  jclass) {
+    auto engine = imager();
+    return stringArray(env, engine ? messageLines(engine->messages()) : std::vector<std::string>());
+}
+
+JNIEXPORT void JNICALL Java_com_corvane_testing_FakeImagerEngine_clearMessages(JNIEnv*, jclass) {
+    if (auto engine = imager()) engine->clearMessages();
+}
+
+JNIEXPORT void JNICALL Java_com_corvane_testing_VirtualClock_enable(JNIEnv*, jclass) {
+    cv_clock_set_virtual(1);
+}
+
+JNIEXPORT jlong JNICALL Java_com_corvane_testing_VirtualClock_nowNs(JNIEnv*, jclass) {
+    return static_cast<jlong>(cv_clock_now_ns());
 }
 
 JNIEXPORT void JNICALL Java_com_corvane_testing_HwModules_linkStaged(JNIEnv*, jclass) {
