@@ -202,7 +202,7 @@ void FakeImagerEngine::handleWrite(const I2cMessage& write) {
     std::lock_guard<std::mutex> lock(mEngineMutex);
     const std::vector<uint8_t>& bytes = write.bytes;
     queueReply(isFrameLocked(bytes.data(), bytes.size()) ? takeFrameLocked(bytes)
-                                                          : answerLocked(bytes));
+                                                         : answerLocked(bytes));
 }
 
 std::vector<uint8_t> FakeImagerEngine::takeFrameLocked(const std::vector<uint8_t>& frame) {

@@ -15,19 +15,19 @@ constexpr char kMiscDevice[] = "/dev/zevo_vaz";
 int transfer(bool read, unsigned char* data, int length) {
     if (length < 0 || length > imagerport::kMaxTransferLength) return 0;
     switch (imager::i2cTransfer(kMiscDevice, read, data, static_cast<uint16_t>(length))) {
-    case imager::I2cResult::kDone:
-        return 1;
-    case imager::I2cResult::kNoDevice:
-        ALOGE("Unable to open misc device %s", kMiscDevice);
-        return 0;
-    case imager::I2cResult::kTransferFailed:
-        perror("IOCTL on misc device");
-        if (read) {
-            ALOGE("ReadCommand: Unable to perform IOCTL on %s", kMiscDevice);
-        } else {
-            ALOGE("WriteCommand: Unable to perform IOCTL on %s", kMiscDevice);
-        }
-        return 0;
+        case imager::I2cResult::kDone:
+            return 1;
+        case imager::I2cResult::kNoDevice:
+            ALOGE("Unable to open misc device %s", kMiscDevice);
+            return 0;
+        case imager::I2cResult::kTransferFailed:
+            perror("IOCTL on misc device");
+            if (read) {
+                ALOGE("ReadCommand: Unable to perform IOCTL on %s", kMiscDevice);
+            } else {
+                ALOGE("WriteCommand: Unable to perform IOCTL on %s", kMiscDevice);
+            }
+            return 0;
     }
     return 0;
 }

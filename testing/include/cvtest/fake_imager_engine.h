@@ -80,24 +80,24 @@ class FakeImagerEngine : public FakeI2cEngine {
     bool isFrameLocked(const uint8_t* bytes, size_t size) const;
 
     std::mutex mEngineMutex;
-    std::unique_ptr<FifoCapture> mPower; // set by install
-    std::string mPowerWrites;            // guarded by mEngineMutex
-    Mode mMode = Mode::kApplication;     // guarded by mEngineMutex
+    std::unique_ptr<FifoCapture> mPower;                                  // set by install
+    std::string mPowerWrites;                                             // guarded by mEngineMutex
+    Mode mMode = Mode::kApplication;                                      // guarded by mEngineMutex
     std::vector<uint8_t> mFirmware, mBootloader, mCompatibility, mFamily; // guarded
-    std::optional<std::vector<uint8_t>> mCpld;                          // guarded
-    std::vector<uint8_t> mExpected;      // guarded by mEngineMutex
-    std::string mNewVersion;             // guarded by mEngineMutex
-    bool mImageWhole = true;             // guarded by mEngineMutex
-    std::vector<uint8_t> mImage;         // guarded by mEngineMutex
-    int mFrames = 0;                     // guarded by mEngineMutex
-    int mTransfers = 0;                  // guarded by mEngineMutex
-    std::vector<Refusal> mRefusals;      // guarded by mEngineMutex
-    int mAnswerFrame = 0;                // guarded by mEngineMutex
-    uint8_t mAnswerCode = 0;             // guarded by mEngineMutex
-    int mSilentFrom = 0;                 // guarded by mEngineMutex
-    bool mSilent = false;                // guarded by mEngineMutex
-    int mLosePowerFrame = 0;             // guarded by mEngineMutex
-    bool mResetStartsApplication = false; // guarded by mEngineMutex
+    std::optional<std::vector<uint8_t>> mCpld;                            // guarded
+    std::vector<uint8_t> mExpected;                                       // guarded by mEngineMutex
+    std::string mNewVersion;                                              // guarded by mEngineMutex
+    bool mImageWhole = true;                                              // guarded by mEngineMutex
+    std::vector<uint8_t> mImage;                                          // guarded by mEngineMutex
+    int mFrames = 0;                                                      // guarded by mEngineMutex
+    int mTransfers = 0;                                                   // guarded by mEngineMutex
+    std::vector<Refusal> mRefusals;                                       // guarded by mEngineMutex
+    int mAnswerFrame = 0;                                                 // guarded by mEngineMutex
+    uint8_t mAnswerCode = 0;                                              // guarded by mEngineMutex
+    int mSilentFrom = 0;                                                  // guarded by mEngineMutex
+    bool mSilent = false;                                                 // guarded by mEngineMutex
+    int mLosePowerFrame = 0;                                              // guarded by mEngineMutex
+    bool mResetStartsApplication = false;                                 // guarded by mEngineMutex
 };
 
 } // namespace cvtest

@@ -1,6 +1,7 @@
 // Natives of com.corvane.testing.FakeCameraService, FakeI2cEngine, FakeImagerEngine, HwModules
 // and VirtualClock: the shared fake camera service, fake I2C engines, module placement and the
-// platform's virtual clock, for tests in a JVM (test code, never staged). Bound by their exported names, so a jar may hold any of the classes.
+// platform's virtual clock, for tests in a JVM (test code, never staged). Bound by their exported
+// names, so a jar may hold any of the classes.
 #include <jni.h>
 #include <stdio.h>
 
@@ -33,7 +34,8 @@ std::shared_ptr<cvtest::FakeI2cEngine> i2c() {
 }
 
 std::mutex gImagerMutex;
-std::shared_ptr<cvtest::FakeImagerEngine> gImager; // guarded by gImagerMutex, kept for the JVM's life
+std::shared_ptr<cvtest::FakeImagerEngine>
+        gImager; // guarded by gImagerMutex, kept for the JVM's life
 
 std::shared_ptr<cvtest::FakeImagerEngine> imager() {
     std::lock_guard<std::mutex> lock(gImagerMutex);
@@ -191,14 +193,12 @@ JNIEXPORT void JNICALL Java_com_corvane_testing_FakeImagerEngine_setApplicationV
     if (auto engine = imager()) engine->setApplicationVersion(text(env, version));
 }
 
-JNIEXPORT void JNICALL Java_com_corvane_testing_FakeImagerEngine_setCompatibilityId(JNIEnv*,
-                                                                                    jclass,
+JNIEXPORT void JNICALL Java_com_corvane_testing_FakeImagerEngine_setCompatibilityId(JNIEnv*, jclass,
                                                                                     jint id) {
     if (auto engine = imager()) engine->setCompatibilityId(static_cast<uint8_t>(id));
 }
 
-JNIEXPORT void JNICALL Java_com_corvane_testing_FakeImagerEngine_setCpldVersion(JNIEnv* env,
-                                                                                jclass,
+JNIEXPORT void JNICALL Java_com_corvane_testing_FakeImagerEngine_setCpldVersion(JNIEnv* env, jclass,
                                                                                 jstring version) {
     auto engine = imager();
     if (engine == nullptr) return;
@@ -226,8 +226,7 @@ JNIEXPORT void JNICALL Java_com_corvane_testing_FakeImagerEngine_expectImage(JNI
     if (auto engine = imager()) engine->expectImage(bytes(env, image), text(env, version));
 }
 
-JNIEXPORT jbyteArray JNICALL Java_com_corvane_testing_FakeImagerEngine_image(JNIEnv* env,
-                                                                             jclass) {
+JNIEXPORT jbyteArray JNICALL Java_com_corvane_testing_FakeImagerEngine_image(JNIEnv* env, jclass) {
     auto engine = imager();
     return byteArray(env, engine ? engine->image() : std::vector<uint8_t>());
 }

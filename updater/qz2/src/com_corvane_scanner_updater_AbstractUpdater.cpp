@@ -12,7 +12,8 @@ namespace {
 class JavaText {
   public:
     JavaText(JNIEnv* env, jstring string)
-        : mEnv(env), mString(string),
+        : mEnv(env),
+          mString(string),
           mChars(string ? env->GetStringUTFChars(string, nullptr) : nullptr) {}
     ~JavaText() {
         if (mChars != nullptr) mEnv->ReleaseStringUTFChars(mString, mChars);
@@ -32,7 +33,8 @@ class JavaText {
 class JavaInts {
   public:
     JavaInts(JNIEnv* env, jintArray array)
-        : mEnv(env), mArray(array),
+        : mEnv(env),
+          mArray(array),
           mElements(array ? env->GetIntArrayElements(array, nullptr) : nullptr) {}
     ~JavaInts() {
         if (mElements != nullptr) mEnv->ReleaseIntArrayElements(mArray, mElements, JNI_ABORT);

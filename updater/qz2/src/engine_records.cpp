@@ -5,8 +5,8 @@
 namespace QZ2 {
 
 namespace GET_CAMERA_PARAM {
-#define QZ2_CAMERA_PARAM(name, p0, p1, replyLength)                                                \
-    const uint8_t _##name[2] = {p0, p1};                                                           \
+#define QZ2_CAMERA_PARAM(name, p0, p1, replyLength) \
+    const uint8_t _##name[2] = {p0, p1};            \
     const Param name = {_##name, 2, 2, replyLength};
 QZ2_CAMERA_PARAM(SERIAL_NUMBER, 0x01, 0x00, 16)
 QZ2_CAMERA_PARAM(DATE_OF_MANUFACTURE, 0x02, 0x00, 7)

@@ -27,8 +27,8 @@ constexpr uint8_t kAccepted = 0x80;
 
 // Queries of command 0x40.
 namespace GET_CAMERA_PARAM {
-#define QZ2_CAMERA_PARAM(name)                                                                     \
-    CV_EXPORT extern const uint8_t _##name[2];                                                     \
+#define QZ2_CAMERA_PARAM(name)                 \
+    CV_EXPORT extern const uint8_t _##name[2]; \
     CV_EXPORT extern const Param name;
 QZ2_CAMERA_PARAM(SERIAL_NUMBER)
 QZ2_CAMERA_PARAM(DATE_OF_MANUFACTURE)

@@ -18,8 +18,8 @@ class JavaProgress {
     void report(int done, int total);
 
   private:
-    JNIEnv* mEnv;     // set in ctor, never changes
-    jobject mObj;     // set in ctor, never changes
+    JNIEnv* mEnv; // set in ctor, never changes
+    jobject mObj; // set in ctor, never changes
     jmethodID mMethod = nullptr;
 };
 

@@ -32,9 +32,9 @@ bool Manager::SendCommand(uint8_t command, const Param& param, std::vector<uint8
     mAccess->SendReceive(buffer.data(), static_cast<uint16_t>(sendLength), buffer.data(),
                          static_cast<uint16_t>(receiveLength), 0);
 
-    const bool accepted = buffer[0] == command && buffer[1] == kAccepted &&
-                          std::equal(param.bytes, param.bytes + param.echo,
-                                     buffer.begin() + kReplyHeader);
+    const bool accepted =
+            buffer[0] == command && buffer[1] == kAccepted &&
+            std::equal(param.bytes, param.bytes + param.echo, buffer.begin() + kReplyHeader);
     if (reply != nullptr && param.reply != 0) {
         if (reply->size() < param.reply) throw std::runtime_error("bad reply buffer size");
         const auto data = buffer.begin() + kReplyHeader + param.echo;

@@ -19,9 +19,8 @@ constexpr uint8_t kNoAnswer = 0x66; // reply preset; reads "UNKNOWN"
 
 constexpr const char* kCompatibilityNames[] = {"YES", "BAD_DEVICE_ID", "BAD_COMPATIBILITY_ID",
                                                "DONTKNOW"};
-constexpr const char* kReplyNames[] = {"OK",          "BAD_CRC",
-                                       "BAD_SIGNATURE", "BAD_DEVICE_ID",
-                                       "BAD_COMPATIBILITY_ID", "UNKNOWN"};
+constexpr const char* kReplyNames[] = {
+        "OK", "BAD_CRC", "BAD_SIGNATURE", "BAD_DEVICE_ID", "BAD_COMPATIBILITY_ID", "UNKNOWN"};
 constexpr unsigned kUnknownReply = 5;
 
 void checkCompatibility(Manager& manager, IUpdate* source) {

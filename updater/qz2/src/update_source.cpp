@@ -42,8 +42,7 @@ HeaderUpdate::HeaderUpdate(const FirmwareData& data) : mData(&data) {}
 int HeaderUpdate::IsCompatible(uint8_t compatibilityId, const char* familyId) {
     const auto families = init_DEVICE_FAMILY_MAP();
     const auto family = families.find(mData->familyName ? mData->familyName : "");
-    if (family != families.end() &&
-        (familyId == nullptr || family->second.count(familyId) == 0)) {
+    if (family != families.end() && (familyId == nullptr || family->second.count(familyId) == 0)) {
         return kBadDeviceId;
     }
     const uint8_t* ids = mData->compatibilityIds;

@@ -41,8 +41,8 @@ class Access : public UpdaterTest {
 
 TEST_F(Access, QueriesAreFramedWithTheirChecksumAndReadWhole) {
     auto engine = FakeI2cEngine::install();
-    engine->queueReply({0x40, 0x80, 0x0A, 0x00, 'A', 'P', 'P', 'L', '1', '.', '2', '.', '0', '.',
-                        '1', 0xFF});
+    engine->queueReply(
+            {0x40, 0x80, 0x0A, 0x00, 'A', 'P', 'P', 'L', '1', '.', '2', '.', '0', '.', '1', 0xFF});
     engine->queueReply({0x40, 0x80, 0x26, 0x4E, 0x07});
 
     EXPECT_THAT(manager.GetFirmwareVersion(), StrEq("APPL1.2.0.1\xFF"));
@@ -128,7 +128,8 @@ TEST_F(Access, ChecksumFramesOutsideTheBufferAreRefusedUnsent) {
     const Bytes big(33, 0x01);
     expectError("I2C writing",
                 [&] { access.SendReceiveWithChecksum(big.data(), 33, nullptr, 0, 0); });
-    expectError("I2C writing", [&] { access.SendReceiveWithChecksum(big.data(), 0, nullptr, 0, 0); });
+    expectError("I2C writing",
+                [&] { access.SendReceiveWithChecksum(big.data(), 0, nullptr, 0, 0); });
     access.ThrowExceptions(false);
     EXPECT_FALSE(access.SendReceiveWithChecksum(big.data(), 1000, nullptr, 0, 0));
     EXPECT_TRUE(engine->messages().empty());
@@ -212,10 +213,12 @@ TEST(Checksum, MakesTheFrameSumZero) {
     const struct {
         Bytes bytes;
         uint8_t checksum;
-    } cases[] = {{{0x40, 0x0A, 0x00}, 0xB6}, {{0x40, 0x26, 0x4E}, 0x4C}, {{0xFA, 0x01}, 0x05},
-                 {{}, 0x00},                 {{0x80, 0x80}, 0x00},       {{0xFF}, 0x01}};
+    } cases[] = {{{0x40, 0x0A, 0x00}, 0xB6}, {{0x40, 0x26, 0x4E}, 0x4C},
+                 {{0xFA, 0x01}, 0x05},       {{}, 0x00},
+                 {{0x80, 0x80}, 0x00},       {{0xFF}, 0x01}};
     for (const auto& c : cases)
-        EXPECT_EQ(c.checksum, QZ2::GetChecksum(c.bytes.data(), static_cast<uint8_t>(c.bytes.size())));
+        EXPECT_EQ(c.checksum,
+                  QZ2::GetChecksum(c.bytes.data(), static_cast<uint8_t>(c.bytes.size())));
 }
 
 TEST(VersionText, ClassesByItsFirstFourCharacters) {

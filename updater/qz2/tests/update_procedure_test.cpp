@@ -35,8 +35,8 @@ class Procedure : public UpdaterTest {
         }
     }
     bool updateImage() {
-        const QZ2::FirmwareData data{1, "OTHER", &kId, 1, image.data(),
-                                     static_cast<uint32_t>(image.size())};
+        const QZ2::FirmwareData data{1, "OTHER",      &kId,
+                                     1, image.data(), static_cast<uint32_t>(image.size())};
         QZ2::HeaderUpdate source(data);
         return update(source);
     }
@@ -92,8 +92,8 @@ TEST_F(Procedure, StreamsEveryFrameAndFindsTheNewApplication) {
 
 TEST_F(Procedure, IncompatibleImageIsRefusedBeforeAnyBootloaderCommand) {
     const uint8_t otherIds[] = {2, 3};
-    const QZ2::FirmwareData data{1, "QUARZO_2", otherIds, 2, image.data(),
-                                 static_cast<uint32_t>(image.size())};
+    const QZ2::FirmwareData data{1, "QUARZO_2",   otherIds,
+                                 2, image.data(), static_cast<uint32_t>(image.size())};
     QZ2::HeaderUpdate source(data);
     EXPECT_FALSE(update(source));
     EXPECT_EQ("update is not compatible with installed module: BAD_COMPATIBILITY_ID", error);
@@ -161,8 +161,7 @@ class FrameReply : public Procedure, public testing::WithParamInterface<ReplyCas
 TEST_P(FrameReply, OtherThanTakenEndsTheUpdate) {
     engine->answerFrame(2, GetParam().reply);
     EXPECT_FALSE(updateImage());
-    EXPECT_EQ(std::string("scan engine says: ") + GetParam().name + ", update interrupted",
-              error);
+    EXPECT_EQ(std::string("scan engine says: ") + GetParam().name + ", update interrupted", error);
     EXPECT_EQ(frameOf(10, 0x10), engine->image()); // nothing sent after the refusal
     EXPECT_EQ(FakeImagerEngine::Mode::kUpdating, engine->mode());
 }

@@ -169,8 +169,8 @@ TEST_F(Sessions, RepeatCheckArmedInTheBootloaderIsConsumedByTheNextRun) {
 }
 
 TEST_F(Sessions, RepeatCheckProgramsAnOlderOrMissingCpld) {
-    for (std::optional<std::string> cpld : {std::optional<std::string>("CPLD-0003"),
-                                            std::optional<std::string>()}) {
+    for (std::optional<std::string> cpld :
+         {std::optional<std::string>("CPLD-0003"), std::optional<std::string>()}) {
         force_repeat_check = true;
         snprintf(tmp_cpld_version, sizeof(tmp_cpld_version), "%s", "CPLD-0004");
         engine->setCpldVersion(cpld);

@@ -49,15 +49,15 @@ INSTANTIATE_TEST_SUITE_P(
                 FileCase{"Empty", "", {}, nullptr},
                 FileCase{"OneFrame", "0003AABBCC", {{0x00, 0x03, 0xAA, 0xBB, 0xCC}}, nullptr},
                 FileCase{"LowerCase", "0003aabbcc", {{0x00, 0x03, 0xAA, 0xBB, 0xCC}}, nullptr},
-                FileCase{"TwoFrames",
-                         "0001A50000",
-                         {{0x00, 0x01, 0xA5}, {0x00, 0x00}},
-                         nullptr},
+                FileCase{"TwoFrames", "0001A50000", {{0x00, 0x01, 0xA5}, {0x00, 0x00}}, nullptr},
                 FileCase{"OddSize", "0003AABBC", {}, "bad input file size"},
                 FileCase{"FrameLongerThanFile", "0004AABBCC", {}, "bad frame format"},
                 FileCase{"FrameShorterThanFile", "0002AABBCC", {}, "bad frame format"},
                 FileCase{"HalfALengthField", "00", {}, "bad frame format"},
-                FileCase{"LengthFFFE", "FFFE" + std::string(2 * 0xFFFE, '0'), {}, "bad frame format"},
+                FileCase{"LengthFFFE",
+                         "FFFE" + std::string(2 * 0xFFFE, '0'),
+                         {},
+                         "bad frame format"},
                 FileCase{"LengthFFFF", "FFFF", {}, "bad frame format"},
                 FileCase{"Space", "0003AA BBC", {}, "bad input file format"},
                 FileCase{"LineBreak", "0003AABBCC\n0", {}, "bad input file format"},
@@ -149,8 +149,8 @@ TEST(HeaderSource, CutsItsImageIntoFrames) {
 TEST(HeaderSource, RefusesFramesThatDoNotFit) {
     const Bytes images[] = {{0x00, 0x03, 0x01, 0x02}, {0xFF, 0xFE}, {0xFF, 0xFF, 0x00}, {0x00}};
     for (const Bytes& image : images) {
-        const QZ2::FirmwareData data{1, "X", nullptr, 0, image.data(),
-                                     static_cast<uint32_t>(image.size())};
+        const QZ2::FirmwareData data{1, "X",          nullptr,
+                                     0, image.data(), static_cast<uint32_t>(image.size())};
         QZ2::HeaderUpdate source(data);
         QZ2::Frame frame;
         try {
