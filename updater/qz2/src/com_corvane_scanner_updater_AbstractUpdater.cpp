@@ -1,6 +1,8 @@
 // Natives of com.corvane.scanner.updater.AbstractUpdater: glue between Java and the sessions.
 #include <jni.h>
 #include <nativehelper/JNIHelp.h>
+#include <nativehelper/scoped_primitive_array.h>
+#include <nativehelper/scoped_utf_chars.h>
 
 #include "cpld/jedec_parser.h"
 #include "cv/export.h"
@@ -8,85 +10,46 @@
 
 namespace {
 
-// A Java string as modified UTF-8 for the length of one call; null for a null string.
-class JavaText {
-  public:
-    JavaText(JNIEnv* env, jstring string)
-        : mEnv(env),
-          mString(string),
-          mChars(string ? env->GetStringUTFChars(string, nullptr) : nullptr) {}
-    ~JavaText() {
-        if (mChars != nullptr) mEnv->ReleaseStringUTFChars(mString, mChars);
-    }
-    JavaText(const JavaText&) = delete;
-    JavaText& operator=(const JavaText&) = delete;
-
-    const char* get() const { return mChars; }
-
-  private:
-    JNIEnv* mEnv;
-    jstring mString;
-    const char* mChars;
-};
-
-// The elements of a Java int array, released without copying back.
-class JavaInts {
-  public:
-    JavaInts(JNIEnv* env, jintArray array)
-        : mEnv(env),
-          mArray(array),
-          mElements(array ? env->GetIntArrayElements(array, nullptr) : nullptr) {}
-    ~JavaInts() {
-        if (mElements != nullptr) mEnv->ReleaseIntArrayElements(mArray, mElements, JNI_ABORT);
-    }
-    JavaInts(const JavaInts&) = delete;
-    JavaInts& operator=(const JavaInts&) = delete;
-
-    const jint* get() const { return mElements; }
-
-  private:
-    JNIEnv* mEnv;
-    jintArray mArray;
-    jint* mElements;
-};
+// Null strings and arrays answer false before they are touched (the scoped helpers would throw).
 
 jboolean native_isApplUpdateRequired(JNIEnv* env, jobject, jstring wanted, jintArray ids) {
-    const JavaText text(env, wanted);
-    const JavaInts elements(env, ids);
-    if (text.get() == nullptr || elements.get() == nullptr) return JNI_FALSE;
+    if (wanted == nullptr || ids == nullptr) return JNI_FALSE;
+    const ScopedUtfChars text(env, wanted);
+    const ScopedIntArrayRO elements(env, ids);
     const auto listed = [&](uint8_t id) {
         // The length is asked again for every element.
         for (jsize i = 0; i < env->GetArrayLength(ids); ++i) {
-            if (elements.get()[i] == id) return true;
+            if (elements[static_cast<size_t>(i)] == id) return true;
         }
         return false;
     };
     return qz2_session::guarded(
-            [&] { return qz2_session::IsApplUpdateRequired(text.get(), listed); });
+            [&] { return qz2_session::IsApplUpdateRequired(text.c_str(), listed); });
 }
 
 jboolean native_updateScanEngineAppl(JNIEnv* env, jobject obj, jstring path) {
-    const JavaText text(env, path);
-    if (text.get() == nullptr) return JNI_FALSE;
+    if (path == nullptr) return JNI_FALSE;
+    const ScopedUtfChars text(env, path);
     return qz2_session::guarded(
-            [&] { return qz2_session::RunApplicationUpdate(env, obj, text.get()); });
+            [&] { return qz2_session::RunApplicationUpdate(env, obj, text.c_str()); });
 }
 
 jboolean native_isCpldUpdateRequired(JNIEnv* env, jobject, jstring wanted) {
-    const JavaText text(env, wanted);
-    if (text.get() == nullptr) return JNI_FALSE;
-    return qz2_session::guarded([&] { return qz2_session::IsCpldUpdateRequired(text.get()); });
+    if (wanted == nullptr) return JNI_FALSE;
+    const ScopedUtfChars text(env, wanted);
+    return qz2_session::guarded([&] { return qz2_session::IsCpldUpdateRequired(text.c_str()); });
 }
 
 void native_setupCpldBinPath(JNIEnv* env, jobject, jstring dir) {
-    const JavaText text(env, dir);
-    if (text.get() != nullptr) parserJedecFileSetup(text.get());
+    if (dir == nullptr) return;
+    const ScopedUtfChars text(env, dir);
+    parserJedecFileSetup(text.c_str());
 }
 
 jboolean native_updateScanEngineCpld(JNIEnv* env, jobject obj, jstring path) {
-    const JavaText text(env, path);
-    if (text.get() == nullptr) return JNI_FALSE;
-    return qz2_session::guarded([&] { return qz2_session::RunCpldUpdate(env, obj, text.get()); });
+    if (path == nullptr) return JNI_FALSE;
+    const ScopedUtfChars text(env, path);
+    return qz2_session::guarded([&] { return qz2_session::RunCpldUpdate(env, obj, text.c_str()); });
 }
 
 void native_finalizeUpdate(JNIEnv*, jobject) {

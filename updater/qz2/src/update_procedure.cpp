@@ -52,7 +52,7 @@ bool Manager::enterBootloaderDirectly() {
         } catch (const std::exception&) {
             // counts as a refused attempt
         }
-        cv_sleep_ms(30);
+        if (left > 1) cv_sleep_ms(30);
     }
     return false;
 }

@@ -84,4 +84,12 @@ inline Bytes frameOf(uint16_t size, uint8_t first) {
     return frame;
 }
 
+// The image of two frames of 10 and 20 bytes, length fields included.
+inline Bytes twoFrameImage() {
+    Bytes image = frameOf(10, 0x10);
+    const Bytes second = frameOf(20, 0x40);
+    image.insert(image.end(), second.begin(), second.end());
+    return image;
+}
+
 } // namespace qz2test

@@ -18,12 +18,7 @@ constexpr uint64_t kMs = 1000000;
 
 class Procedure : public UpdaterTest {
   protected:
-    Procedure() {
-        image = frameOf(10, 0x10);
-        const Bytes second = frameOf(20, 0x40);
-        image.insert(image.end(), second.begin(), second.end());
-        engine->expectImage(image, "1.3.0.0");
-    }
+    Procedure() { engine->expectImage(image, "1.3.0.0"); }
 
     // Runs the update of `source`; answers its result, or the error text in `error`.
     bool update(QZ2::IUpdate& source) {
@@ -52,7 +47,7 @@ class Procedure : public UpdaterTest {
     std::shared_ptr<FakeImagerEngine> engine = FakeImagerEngine::install();
     QZ2::LowLevelAccess access;
     QZ2::Manager manager{&access};
-    Bytes image;
+    Bytes image = twoFrameImage();
     std::string error;
 };
 

@@ -24,9 +24,6 @@ using cvtest::FakeImagerEngine;
 class Sessions : public UpdaterTest {
   protected:
     Sessions() {
-        image = frameOf(10, 0x10);
-        const Bytes second = frameOf(20, 0x40);
-        image.insert(image.end(), second.begin(), second.end());
         engine->expectImage(image, "1.3.0.0");
         path = updateFile(hexText(image));
     }
@@ -47,7 +44,7 @@ class Sessions : public UpdaterTest {
     }
 
     std::shared_ptr<FakeImagerEngine> engine = FakeImagerEngine::install();
-    Bytes image;
+    Bytes image = twoFrameImage();
     std::string path;
 };
 
