@@ -1,8 +1,16 @@
 #include "engine_records.h"
 
+#include <stddef.h>
 #include <string.h>
 
+#include "cv/layout.h"
+
 namespace QZ2 {
+
+// Exported records: pointer, then three bytes.
+static_assert(offsetof(Param, count) == CV_LAYOUT(4, 8), "Param layout");
+static_assert(offsetof(Param, reply) == CV_LAYOUT(6, 10), "Param layout");
+static_assert(sizeof(Param) == CV_LAYOUT(8, 16), "Param layout");
 
 namespace GET_CAMERA_PARAM {
 #define QZ2_CAMERA_PARAM(name, p0, p1, replyLength) \
