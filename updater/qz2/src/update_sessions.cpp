@@ -121,13 +121,13 @@ void FinalizeUpdate() {
 
 } // namespace qz2_session
 
-extern "C" CV_EXPORT bool QZ2_update_appl_ext(const char* path) {
+bool QZ2_update_appl_ext(const char* path) {
     if (path == nullptr) return false;
     return qz2_session::guarded(
             [path] { return qz2_session::RunApplicationUpdate(nullptr, nullptr, path); });
 }
 
-extern "C" CV_EXPORT bool QZ2_update_cpld_ext(const char* path) {
+bool QZ2_update_cpld_ext(const char* path) {
     if (path == nullptr) return false;
     return qz2_session::guarded(
             [path] { return qz2_session::RunCpldUpdate(nullptr, nullptr, path); });

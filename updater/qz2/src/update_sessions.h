@@ -19,6 +19,10 @@ CV_EXPORT extern bool force_repeat_check;
 CV_EXPORT extern char tmp_cpld_version[40];
 // The access object of the running CPLD update, through which the CPLD commands travel.
 CV_EXPORT extern QZ2::LowLevelAccess* global_wa;
+
+// The two updates without Java (no progress reports); false on any failure, logged.
+CV_EXPORT bool QZ2_update_appl_ext(const char* path);
+CV_EXPORT bool QZ2_update_cpld_ext(const char* path);
 }
 
 namespace qz2_session {

@@ -13,9 +13,6 @@
 #include "qz2_test_support.h"
 #include "update_sessions.h"
 
-extern "C" bool QZ2_update_appl_ext(const char* path);
-extern "C" bool QZ2_update_cpld_ext(const char* path);
-
 namespace qz2test {
 namespace {
 
