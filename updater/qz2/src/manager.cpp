@@ -50,9 +50,8 @@ uint8_t Manager::GetCompatibilityID() {
 
 const char* Manager::GetStringCameraParam(const Param& param) {
     std::vector<uint8_t>& buffer = queryBuffer();
-    buffer.assign(size_t{param.reply} + 1, 0);
+    buffer.assign(size_t{param.reply} + 1, 0); // the last byte stays the terminator
     if (!SendCommand(kGetCameraParam, param, &buffer)) return nullptr;
-    buffer[param.reply] = 0;
     return reinterpret_cast<const char*>(buffer.data());
 }
 
