@@ -102,8 +102,8 @@ extern "C" CV_EXPORT int cv_event_wait(cv_event* event, uint32_t timeout_ms) {
     return cv_event_wait_multiple(&event, 1, 0, timeout_ms, nullptr);
 }
 
-extern "C" CV_EXPORT int cv_event_wait_multiple(cv_event* const* events, size_t count,
-                                                int wait_all, uint32_t timeout_ms, size_t* index) {
+extern "C" CV_EXPORT int cv_event_wait_multiple(cv_event* const* events, size_t count, int wait_all,
+                                                uint32_t timeout_ms, size_t* index) {
     if (events == nullptr || count == 0) return -EINVAL;
     for (size_t i = 0; i < count; ++i) {
         if (events[i] == nullptr) return -EINVAL;

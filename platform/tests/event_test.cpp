@@ -11,10 +11,12 @@ namespace {
 
 struct Events {
     explicit Events(std::initializer_list<std::pair<int, int>> specs) {
-        for (auto [manual, initial] : specs) list.push_back(cv_event_create(manual, initial));
+        for (auto [manual, initial] : specs)
+            list.push_back(cv_event_create(manual, initial));
     }
     ~Events() {
-        for (cv_event* e : list) cv_event_destroy(e);
+        for (cv_event* e : list)
+            cv_event_destroy(e);
     }
     std::vector<cv_event*> list;
 };

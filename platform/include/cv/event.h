@@ -30,8 +30,8 @@ int cv_event_wait(cv_event* event, uint32_t timeout_ms);
 // any, `index` (may be null) receives the first signalled event's position. With all, the
 // events are taken together once all are signalled. -ETIMEDOUT, or -EINVAL for a null array,
 // a null event or a count of 0.
-int cv_event_wait_multiple(cv_event* const* events, size_t count, int wait_all,
-                           uint32_t timeout_ms, size_t* index);
+int cv_event_wait_multiple(cv_event* const* events, size_t count, int wait_all, uint32_t timeout_ms,
+                           size_t* index);
 
 #ifdef __cplusplus
 }
