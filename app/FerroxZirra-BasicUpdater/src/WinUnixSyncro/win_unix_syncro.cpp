@@ -62,20 +62,19 @@ int setPriority(HANDLE handle, int priority) {
     int policy = 0;
     sched_param param{};
     pthread_getschedparam(handle->thread, &policy, &param);
-    const int highest = sched_get_priority_max(policy);
-    const int lowest = sched_get_priority_min(policy);
-    if (priority == 0 || priority == 1) {
-        param.sched_priority = highest;
-    } else if (priority >= 5 && priority <= 7) {
-        param.sched_priority = lowest;
-    } else {
-        param.sched_priority = (highest + lowest) / 2;
-    }
+    param.sched_priority = schedPriorityFor(priority, sched_get_priority_min(policy),
+                                            sched_get_priority_max(policy));
     pthread_setschedparam(handle->thread, policy, &param);
     return 1;
 }
 
 } // namespace
+
+int schedPriorityFor(int priority, int lowest, int highest) {
+    if (priority == 0 || priority == 1) return highest;
+    if (priority >= 5 && priority <= 7) return lowest;
+    return (highest + lowest) / 2;
+}
 
 void Sleep(unsigned long ms) {
     cv_sleep_ms(static_cast<uint64_t>(ms));

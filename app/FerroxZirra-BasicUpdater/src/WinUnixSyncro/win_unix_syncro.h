@@ -72,6 +72,8 @@ CV_EXPORT int ResumeThread(HANDLE handle);
 CV_EXPORT int CeSetThreadPriority(HANDLE handle, int priority);
 CV_EXPORT int SetThreadPriority(HANDLE handle, int priority);
 CV_EXPORT int GetThreadPriority(HANDLE handle);
+// The scheduling priority of a Windows CE `priority` within [lowest, highest].
+int schedPriorityFor(int priority, int lowest, int highest);
 CV_EXPORT int CeGetThreadPriority(HANDLE handle);
 CV_EXPORT int CeGetThreadQuantum(HANDLE handle);
 CV_EXPORT int CeSetPowerOnEvent(HANDLE handle);
