@@ -7,12 +7,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "cv/clock.h"
 #include "cvtest/device_root.h"
 #include "cvtest/hw_modules.h"
+#include "cvtest/log_capture.h"
 
 namespace fz::test {
 
@@ -37,6 +39,15 @@ inline int openDescriptors() {
         ++count;
     if (dir != nullptr) closedir(dir);
     return count;
+}
+
+// The log lines of one tag.
+inline std::vector<cvtest::LogLine> linesOf(const cvtest::LogCapture& log, const std::string& tag) {
+    std::vector<cvtest::LogLine> lines;
+    for (const cvtest::LogLine& line : log.lines()) {
+        if (line.tag == tag) lines.push_back(line);
+    }
+    return lines;
 }
 
 class EngineNodes : public ::testing::Test {

@@ -87,8 +87,12 @@ TEST_F(FerroxTransport, DeinitPowerCyclesIntoTheApplicationAndReleasesThePort) {
     mBoost->take();
     const int open = openDescriptors();
     const uint64_t start = nowMs();
+    cvtest::LogCapture log;
 
     mTransport.low_level_deinit();
+    EXPECT_EQ(linesOf(log, kTag),
+              (std::vector<cvtest::LogLine>{{ANDROID_LOG_DEBUG, kTag, "Ferrox Powering Off\n"},
+                                            {ANDROID_LOG_DEBUG, kTag, "Ferrox Powering On\n"}}));
     EXPECT_EQ(mPower->take(), record('0') + record('1'));
     EXPECT_EQ(mBoost->take(), "0");
     EXPECT_EQ(nowMs() - start, 3500u);

@@ -6,6 +6,7 @@
 
 #include "LowLevel/zirra_updater_integration.h"
 #include "cvtest/fake_spidev.h"
+#include "cvtest/log_capture.h"
 #include "engine_nodes.h"
 
 namespace fz::test {
@@ -212,7 +213,12 @@ TEST_F(ZirraTransport, DeinitPowerCyclesAndClosesAndTheNextOperationConnectsAgai
     mBoost->take();
     const int open = openDescriptors();
     const uint64_t start = nowMs();
+    cvtest::LogCapture log;
     mTransport.low_level_deinit();
+    EXPECT_EQ(linesOf(log, "CV-LowZirraUpdater"),
+              (std::vector<cvtest::LogLine>{
+                      {ANDROID_LOG_DEBUG, "CV-LowZirraUpdater", "Zirra Powering Off\n"},
+                      {ANDROID_LOG_DEBUG, "CV-LowZirraUpdater", "Zirra Powering On\n"}}));
     EXPECT_EQ(mPower->take(), record('0') + record('1'));
     EXPECT_EQ(mBoost->take(), "0");
     EXPECT_EQ(nowMs() - start, 3000u);

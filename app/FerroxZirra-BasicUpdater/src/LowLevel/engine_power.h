@@ -20,6 +20,11 @@ class EnginePower {
     int system_boost(int on);
     // `value` to power_enable: 1 on success, 0 on failure.
     int scan_power_enable(int value);
+    // system_boost, a failure logged as "Cannot switch system boost to %d".
+    void switchBoost(int on);
+    // Off for 1 s, then on for 2 s: the engine restarts into its application ("<engine>
+    // Powering On" logged); then the boost ends.
+    void restartIntoApplication(const char* engine);
 
   private:
     const char* mTag;                       // set in ctor, never changes

@@ -57,7 +57,7 @@ bool FerroxUpdaterIntegration::connectUsart() {
 
 int FerroxUpdaterIntegration::ferrox_power_handler(_port_data* port, int on, int bootloader) {
     if (on != 0) {
-        if (mPower.system_boost(on) != 0) ALOGE("Cannot switch system boost to %d", on);
+        mPower.switchBoost(on);
         ALOGD("\nFerrox Powering On\n");
         mPower.scan_power_enable(bootloader != 0 ? 2 : 1);
         sleep_ms(1);
@@ -79,12 +79,7 @@ int FerroxUpdaterIntegration::ferrox_power_handler(_port_data* port, int on, int
         closePort();
     }
     sleep_ms(500);
-    mPower.scan_power_enable(0);
-    sleep_ms(1000);
-    ALOGD("Ferrox Powering On\n");
-    mPower.scan_power_enable(1);
-    sleep_ms(2000);
-    if (mPower.system_boost(0) != 0) ALOGE("Cannot switch system boost to %d", 0);
+    mPower.restartIntoApplication("Ferrox");
     return 0;
 }
 

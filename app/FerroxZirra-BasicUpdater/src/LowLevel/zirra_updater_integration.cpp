@@ -73,19 +73,14 @@ bool ZirraUpdaterIntegration::connectSpi() {
 
 int ZirraUpdaterIntegration::zirra_power_handler(int on) {
     if (on != 0) {
-        if (mPower.system_boost(on) != 0) ALOGE("Cannot switch system boost to %d", on);
+        mPower.switchBoost(on);
         ALOGD("\nZirra Powering On\n");
         mPower.scan_power_enable(1);
         sleep_ms(2000);
         return 0;
     }
     ALOGD("Zirra Powering Off\n");
-    mPower.scan_power_enable(0);
-    sleep_ms(1000);
-    ALOGD("Zirra Powering On\n");
-    mPower.scan_power_enable(1);
-    sleep_ms(2000);
-    if (mPower.system_boost(0) != 0) ALOGE("Cannot switch system boost to %d", 0);
+    mPower.restartIntoApplication("Zirra");
     return 0;
 }
 
