@@ -150,6 +150,25 @@ TEST_P(EndToEnd, BlockFaultsAreRecovered) {
     });
 }
 
+TEST_P(EndToEnd, RecoveryModeLatches) {
+    withEngine([](Engine& e) {
+        e.fault(0x21, Engine::Fault::kSilent); // the open of the first Init
+        return 0;
+    });
+    ASSERT_EQ(mSession->Init(), 1);
+    EXPECT_EQ(mSession->IsRecoveryModeOn(), 1);
+    ASSERT_EQ(mSession->Init(), 1);
+    EXPECT_EQ(mSession->IsRecoveryModeOn(), 1);
+    if (GetParam() == Transport::kSpi) {
+        withEngine([](Engine& e) {
+            EXPECT_EQ(std::count(e.log().begin(), e.log().end(), "open"), 2);
+            EXPECT_EQ(std::count(e.log().begin(), e.log().end(), "silent"), 1)
+                    << "the second open was answered";
+            return 0;
+        });
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(, EndToEnd, ::testing::Values(Transport::kSerial, Transport::kSpi),
                          [](const auto& info) {
                              return info.param == Transport::kSerial ? "Serial" : "Spi";

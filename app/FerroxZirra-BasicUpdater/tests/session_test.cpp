@@ -221,6 +221,14 @@ TEST_F(Session, FloodingCatchesTheBootloader) {
     EXPECT_EQ(gReports, (std::vector<Status>{{4, 0, 0}, {3, 4, 0}}));
 }
 
+TEST_F(Session, BabblingEngineDoesNotHoldTheSession) {
+    mEngine.babble(Bytes(100000, 0x55));
+    EXPECT_EQ(mSession.TryBootloaderFlooding(), 1) << "the answer came before the babble";
+    const int before = mLink->reads();
+    EXPECT_EQ(mSession.ExecuteFile(1), -1) << "babble where the answer should be";
+    EXPECT_LE(mLink->reads() - before, 65536 + 8);
+}
+
 TEST(SessionWithoutInit, CommandsNeedTheCodec) {
     CLowUpdateInterface session;
     gSession = &session;

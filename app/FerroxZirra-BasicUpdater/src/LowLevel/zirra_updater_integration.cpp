@@ -143,6 +143,8 @@ void ZirraUpdaterIntegration::low_level_deinit() {
     if (mSpiFd < 0) return;
     zirra_power_handler(0);
     closeDescriptors();
+    mRxPosition = 0; // nothing of the old engine's frame is handed out any more
+    mRxSize = 0;
 }
 
 int ZirraUpdaterIntegration::Spi_Transfer(const unsigned char* tx, unsigned char* rx, int length) {
