@@ -229,6 +229,36 @@ TEST_F(Session, BabblingEngineDoesNotHoldTheSession) {
     EXPECT_LE(mLink->reads() - before, 65536 + 8);
 }
 
+TEST(PropertyValue, RecordsOfTheReply) {
+    struct Case {
+        const char* name;
+        Bytes reply;
+        int capacity;
+        int result;
+        std::string out;
+    };
+    const Case cases[] = {
+            {"NegativeNumber",
+             {0xFC, 0x00, 0x00, 0x00, 0xFB, 0xFF, 0xFF, 0xFF},
+             8,
+             3,
+             std::string("-5\0", 3)},
+            {"Bytes", {0x96, 0x00, 0x03, 0x00, 'a', 'b', 'c', 0x00}, 4, 3, "abc"},
+            {"NoValue", {0x96, 0x00, 0xFF, 0xFF, 'a', 'b', 'c', 0x00}, 8, 65535, ""},
+            {"LongerThanTheReply", {0x96, 0x00, 0x05, 0x00, 'a', 'b', 'c', 'd'}, 8, 5, ""},
+            {"ShortReply", {0x96, 0x00, 0x00, 0x00}, 8, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char out[8];
+        memset(out, 0, sizeof(out));
+        EXPECT_EQ(fz::propertyValue(c.reply.data(), c.reply.size(), out, c.capacity), c.result);
+        EXPECT_EQ(std::string(out, c.out.size()), c.out);
+        EXPECT_EQ(std::string(out + c.out.size(), 8 - c.out.size()),
+                  std::string(8 - c.out.size(), '\0'));
+    }
+}
+
 TEST(SessionWithoutInit, CommandsNeedTheCodec) {
     CLowUpdateInterface session;
     gSession = &session;

@@ -33,6 +33,23 @@ static_assert(sizeof(kRestartSecond) == 0x21, "its third byte is its length");
 
 } // namespace
 
+int fz::propertyValue(const uint8_t* reply, size_t replySize, char* out, int capacity) {
+    constexpr size_t kHeader = 4; // id, length
+    if (replySize < kHeader + 4) return 0;
+    const uint32_t length = fz::loadLe(reply + 2, 2);
+    const uint8_t* value = reply + kHeader;
+    if (length == 0) {
+        snprintf(out, static_cast<size_t>(capacity), "%d",
+                 static_cast<int32_t>(fz::loadLe(value, 4)));
+        return static_cast<int>(strlen(out)) + 1;
+    }
+    // Only what the reply holds is copied; a longer value counts as too long.
+    if (length < static_cast<uint32_t>(capacity) && length <= replySize - kHeader) {
+        memcpy(out, value, length);
+    }
+    return static_cast<int>(length);
+}
+
 ILowUpdateInterface* ILowUpdateInterface::GetHandler() {
     return &gSession;
 }
@@ -163,19 +180,7 @@ int CLowUpdateInterface::GetDeviceParam(DeviceParams param, char* out, int capac
     unsigned char reply[fz::kVeskPropertyOut] = {};
     int result = 0;
     if (Vesk_get_property(id, reply) == 0) {
-        const uint32_t length = fz::loadLe(reply + 2, 2);
-        const unsigned char* value = reply + 4;
-        if (length == 0) {
-            snprintf(out, static_cast<size_t>(capacity), "%d",
-                     static_cast<int32_t>(fz::loadLe(value, 4)));
-            result = static_cast<int>(strlen(out)) + 1;
-        } else {
-            // Only what the reply holds is copied; a longer value counts as too long.
-            if (length < static_cast<uint32_t>(capacity) && length <= sizeof(reply) - 4) {
-                memcpy(out, value, length);
-            }
-            result = static_cast<int>(length);
-        }
+        result = fz::propertyValue(reply, sizeof(reply), out, capacity);
     }
     Vesk_close_config();
     return result;

@@ -2,6 +2,7 @@
 // vesk_ll link, every pause through the installed sleep call-back.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "LoaderUpdater/loader_updater_cli.h"
@@ -15,6 +16,12 @@ constexpr int kBlockSize = 128;
 constexpr int kMaxFileRestarts = 10;
 // CleanIncomingBuffer drops at most this many bytes a call.
 constexpr int kMaxDroppedBytes = 64 * 1024;
+
+// The value of a property record `reply` (engine bytes, `replySize` of them) for
+// GetDeviceParam: a number as decimal text with its terminator, cut to `capacity`, answering
+// the text's length plus 1; bytes copied when they fit `capacity` and the reply, answering
+// their count either way. `capacity` is at least 1.
+int propertyValue(const uint8_t* reply, size_t replySize, char* out, int capacity);
 
 } // namespace fz
 
