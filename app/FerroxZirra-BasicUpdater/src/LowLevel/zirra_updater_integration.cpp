@@ -46,7 +46,7 @@ bool ZirraUpdaterIntegration::connectSpi() {
     uint8_t bits = 8;
     uint32_t speed = kZirraSpeedHz;
     const char* failure = nullptr;
-    int spi = openNode(kZirraSpidev, O_RDWR);
+    int spi = cv_open_device(kZirraSpidev, O_RDWR | O_CLOEXEC);
     if (spi < 0) {
         failure = "can't open spidev node";
     } else if ((mReadyFd = openNode(kReadyNode, O_RDONLY)) < 0) {
