@@ -62,7 +62,7 @@ int writeWakeup(const BoardNodes& board, int id, int flag) {
     if (source->format == WakeupFormat::kEnabledWord) return write_active(source->node, flag);
     for (const char* const* host = source->hostNodes; host != nullptr && *host != nullptr; ++host)
         write_active(*host, flag);
-    return write_int(source->node, flag);
+    return writeInt(source->node, flag);
 }
 
 int wakeupReason(const BoardNodes& board) {
@@ -80,7 +80,7 @@ int triggerAvailable(const BoardNodes& board, int key) {
 
 int setTrigger(const BoardNodes& board, int key, int state) {
     const TriggerNode* trigger = findTrigger(board, key);
-    return trigger != nullptr && write_int(trigger->node, state) == 0 ? 1 : 0;
+    return trigger != nullptr && writeInt(trigger->node, state) == 0 ? 1 : 0;
 }
 
 int getTrigger(const BoardNodes& board, int key) {

@@ -19,6 +19,10 @@ bool parseInt(const char* text, int* value, bool* anyDigits);
 // when the write fails or is short.
 int writeNode(const char* path, const char* data, size_t len);
 
+// What the exported write_int does. The library's own code calls this one, so a write_int of
+// another library loaded first never takes its calls.
+int writeInt(const char* path, int value);
+
 // Reads at most `len` bytes of a device path in one read: the number of bytes read, or -1.
 int readNode(const char* path, char* data, size_t len);
 

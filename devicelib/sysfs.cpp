@@ -46,6 +46,14 @@ bool parseInt(const char* text, int* value, bool* anyDigits) {
     return true;
 }
 
+int writeInt(const char* path, int value) {
+    char text[16];
+    snprintf(text, sizeof(text), "%d", value);
+    const int result = writeNode(path, text, strlen(text));
+    if (result == -2) ALOGD("write_int write fail, path=%s, val=%d\n", path, value);
+    return result == 0 ? 0 : -1;
+}
+
 int writeNode(const char* path, const char* data, size_t len) {
     android::base::unique_fd fd = openForWrite(path);
     if (!fd.ok()) return -1;
@@ -148,11 +156,7 @@ int write_active(const char* path, int flag) {
 }
 
 int write_int(const char* path, int value) {
-    char text[16];
-    snprintf(text, sizeof(text), "%d", value);
-    const int result = devicelib::writeNode(path, text, strlen(text));
-    if (result == -2) ALOGD("write_int write fail, path=%s, val=%d\n", path, value);
-    return result == 0 ? 0 : -1;
+    return devicelib::writeInt(path, value);
 }
 
 } // extern "C"

@@ -279,6 +279,20 @@ TEST(ReadPkt, MissingBytesEndTheRead) {
     EXPECT_EQ(read_pkt(&msg), -1) << "no transport";
 }
 
+TEST(ReadPkt, BabbleEndsTheReadAfter64KiB) {
+    uint8_t buffer[16];
+    FakeTransport link;
+    // Packets that never finish: a start byte every 8 bytes restarts the packet.
+    for (int i = 0; i < 65536 / 8 + 8; ++i)
+        link.reply({0x20, 0x40, 0x05, 0x2D, 1, 2, 3, 4});
+    link.reply({0x20, 0x40, 0x00, 0x2D, 0xB0, 0x09});
+    _Msg_Param msg{};
+    msg.rx_buffer = buffer;
+    msg.rx_length = sizeof(buffer);
+    EXPECT_EQ(read_pkt(&msg), -1);
+    EXPECT_EQ(link.readCalls(), 65537);
+}
+
 TEST(Link, ForwardsToTheCurrentTransport) {
     unsigned char byte = 0;
     EXPECT_EQ(vesk_ll_write(1), -1);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Crc/internal_crc.h"
+#include "cv/export.h"
 
 namespace fz {
 
@@ -14,7 +15,7 @@ constexpr int kCrcPropertyReservedLast = 8470;
 
 } // namespace fz
 
-class CHAL_CRC {
+class CV_EXPORT CHAL_CRC {
   public:
     CHAL_CRC() = default;
     virtual ~CHAL_CRC();

@@ -41,7 +41,7 @@ class ILoaderUpdater_Configure {
 class ILoaderUpdater_CLI : public ILoaderUpdater_Configure {
   public:
     // The process-wide codec for index 0; null for any other index.
-    static ILoaderUpdater_CLI* GetInstance(int index);
+    CV_EXPORT static ILoaderUpdater_CLI* GetInstance(int index);
 
     virtual int Open() = 0;
     virtual int Close() = 0;
@@ -96,7 +96,7 @@ class ILoaderUpdater_CLI : public ILoaderUpdater_Configure {
     ~ILoaderUpdater_CLI() = default;
 };
 
-class CHAL_LoaderUpdater_CLI : public ILoaderUpdater_CLI {
+class CV_EXPORT CHAL_LoaderUpdater_CLI : public ILoaderUpdater_CLI {
   public:
     CHAL_LoaderUpdater_CLI() = default;
     virtual ~CHAL_LoaderUpdater_CLI() = default;
@@ -160,18 +160,19 @@ class CHAL_LoaderUpdater_CLI : public ILoaderUpdater_CLI {
         unsigned long answerSize; // expected answer without check value
     };
 
-    int fillCommand(unsigned long* count, const Command& command, unsigned long* wait,
-                    unsigned long* expected);
+    CV_HIDDEN int fillCommand(unsigned long* count, const Command& command, unsigned long* wait,
+                              unsigned long* expected);
     // Appends when the bytes fit; a failed append fails every later one of the frame.
-    void append(const uint8_t* bytes, size_t length);
-    void appendCheckValue();
-    bool checkValueMatches(const uint8_t* frame, size_t length);
-    void storeHints(unsigned long* wait, unsigned long* expected, unsigned long answerSize);
-    int checkAcknowledge(unsigned short* status) const;
+    CV_HIDDEN void append(const uint8_t* bytes, size_t length);
+    CV_HIDDEN void appendCheckValue();
+    CV_HIDDEN bool checkValueMatches(const uint8_t* frame, size_t length);
+    CV_HIDDEN void storeHints(unsigned long* wait, unsigned long* expected,
+                              unsigned long answerSize);
+    CV_HIDDEN int checkAcknowledge(unsigned short* status) const;
     bool hasAnswer(size_t minimum) const { return answer_length >= minimum; }
-    uint16_t answerField16(size_t offset) const;
-    uint32_t answerField32(size_t offset) const;
-    size_t answerCheckLength() const;
+    CV_HIDDEN uint16_t answerField16(size_t offset) const;
+    CV_HIDDEN uint32_t answerField32(size_t offset) const;
+    CV_HIDDEN size_t answerCheckLength() const;
 
     // Frame state, changed by every call.
     int32_t command_toggle = 0;

@@ -5,7 +5,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
-class CSerialize {
+#include "cv/export.h"
+
+class CV_EXPORT CSerialize {
   public:
     CSerialize() = default;
     virtual ~CSerialize() = default;
@@ -20,14 +22,14 @@ class CSerialize {
     int GetHowManySerializedData(unsigned long* length_out);
 
   private:
-    int appendNumber(uint32_t value, size_t width);
+    CV_HIDDEN int appendNumber(uint32_t value, size_t width);
 
     uint8_t* buffer = nullptr;
     unsigned long capacity = 0;
     unsigned long length = 0;
 };
 
-class CDeserialize {
+class CV_EXPORT CDeserialize {
   public:
     // Byte order argument of the number readers: 1 big-endian, anything else little-endian.
     static constexpr int kBigEndian = 1;
@@ -47,8 +49,8 @@ class CDeserialize {
 
   private:
     // Hands out `width` bytes at the position, advancing it; null when they do not exist.
-    const uint8_t* take(unsigned long width);
-    int readNumber(uint32_t* out, size_t width, int order);
+    CV_HIDDEN const uint8_t* take(unsigned long width);
+    CV_HIDDEN int readNumber(uint32_t* out, size_t width, int order);
 
     const uint8_t* buffer = nullptr;
     unsigned long size = 0;

@@ -16,6 +16,8 @@ constexpr size_t kShortHeader = 3; // flags, length, opcode
 constexpr size_t kLongHeader = 4;  // flags, length low, length high, opcode
 // Reads in a row without a byte that end a packet read.
 constexpr int kMaxMisses = 17;
+// Bytes one read takes without a whole packet before it gives up (an engine babbling).
+constexpr uint32_t kMaxBytesPerRead = 64 * 1024;
 
 int writeEscaped(uint8_t byte) {
     if (byte == kStartByte || byte == kEscapeByte) {
@@ -92,6 +94,7 @@ int read_pkt(_Msg_Param* msg) {
     size_t receivedIndex = 0;
     bool escaped = false;
     int misses = 0;
+    uint32_t taken = 0;
 
     int result = 0;
     for (;;) {
@@ -104,6 +107,10 @@ int read_pkt(_Msg_Param* msg) {
             continue;
         }
         misses = 0;
+        if (++taken > kMaxBytesPerRead) {
+            result = -1;
+            break;
+        }
         if (byte == kStartByte) {
             // An unescaped start byte always begins a packet, even after an escape byte.
             stage = Stage::kHeader;

@@ -1,0 +1,326 @@
+#include "WinUnixSyncro/win_unix_syncro.h"
+
+#include <errno.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include <log/log.h>
+
+#include "cv/clock.h"
+
+namespace win_unix_syncro {
+
+namespace {
+
+bool isKind(HANDLE handle, int kind) {
+    return handle != nullptr && handle->kind == kind;
+}
+
+uint32_t eventTimeout(unsigned long ms) {
+    return ms >= INFINITE ? CV_EVENT_INFINITE : static_cast<uint32_t>(ms);
+}
+
+HANDLE newThreadHandle(pthread_t thread, bool created) {
+    auto* handle = new (std::nothrow) W32_handle_;
+    if (handle == nullptr) return nullptr;
+    handle->kind = kThread;
+    handle->thread = thread;
+    handle->created = created;
+    pthread_mutex_init(&handle->suspend_mutex, nullptr);
+    pthread_cond_init(&handle->suspend_cond, nullptr);
+    return handle;
+}
+
+// Joins once; a handle already joined answers at once.
+void joinThread(HANDLE handle) {
+    if (handle->joined) return;
+    if (pthread_join(handle->thread, nullptr) != 0) {
+        ALOGE("WaitForSingleObject: Win32Thread - pthread_join failed");
+        return;
+    }
+    handle->joined = true;
+}
+
+struct ThreadStart {
+    unsigned long (*start)(void*);
+    void* parameter;
+};
+
+void* runThread(void* arg) {
+    const ThreadStart start = *static_cast<ThreadStart*>(arg);
+    delete static_cast<ThreadStart*>(arg);
+    start.start(start.parameter);
+    return nullptr;
+}
+
+int setPriority(HANDLE handle, int priority) {
+    if (!isKind(handle, kThread)) return 0;
+    int policy = 0;
+    sched_param param{};
+    pthread_getschedparam(handle->thread, &policy, &param);
+    param.sched_priority = schedPriorityFor(priority, sched_get_priority_min(policy),
+                                            sched_get_priority_max(policy));
+    pthread_setschedparam(handle->thread, policy, &param);
+    return 1;
+}
+
+} // namespace
+
+int schedPriorityFor(int priority, int lowest, int highest) {
+    if (priority == 0 || priority == 1) return highest;
+    if (priority >= 5 && priority <= 7) return lowest;
+    return (highest + lowest) / 2;
+}
+
+void Sleep(unsigned long ms) {
+    cv_sleep_ms(static_cast<uint64_t>(ms));
+}
+
+HANDLE CreateEvent(void*, int manualReset, int initialState, const char*) {
+    cv_event* event = cv_event_create(manualReset, initialState);
+    if (event == nullptr) return nullptr;
+    auto* handle = new (std::nothrow) W32_handle_;
+    if (handle == nullptr) {
+        cv_event_destroy(event);
+        return nullptr;
+    }
+    handle->kind = kEvent;
+    handle->event = event;
+    return handle;
+}
+
+int SetEvent(HANDLE handle) {
+    if (handle == nullptr) return 0;
+    if (handle->kind != kEvent) {
+        ALOGW("SetEvent: not supported type");
+        return 0;
+    }
+    return cv_event_set(handle->event) == 0 ? 1 : 0;
+}
+
+int ResetEvent(HANDLE handle) {
+    if (handle == nullptr) return 0;
+    if (handle->kind != kEvent) {
+        ALOGW("ResetEvent: not supported type");
+        return 0;
+    }
+    return cv_event_reset(handle->event) == 0 ? 1 : 0;
+}
+
+unsigned long WaitForSingleObject(HANDLE handle, unsigned long ms) {
+    if (handle == nullptr) {
+        ALOGW("WaitForSingleObject: are you kidding me!? NULL pointer!");
+        return WAIT_FAILED;
+    }
+    switch (handle->kind) {
+        case kEvent:
+            return cv_event_wait(handle->event, eventTimeout(ms)) == 0 ? WAIT_OBJECT_0
+                                                                       : WAIT_TIMEOUT;
+        case kThread:
+            if (ms != INFINITE) {
+                ALOGW("WaitForSingleObject: Win32Thread - dwMilliseconds!=INFINITE");
+                return WAIT_FAILED;
+            }
+            joinThread(handle);
+            return WAIT_OBJECT_0;
+        default:
+            ALOGW("WaitForSingleObject: not supported type");
+            return WAIT_FAILED;
+    }
+}
+
+unsigned long WaitForMultipleObjects(unsigned long count, HANDLE* handles, int bWaitAll,
+                                     unsigned long ms) {
+    if (handles == nullptr) {
+        ALOGW("WaitForMultipleObjects:are you kidding me!? NULL pointer!");
+        return WAIT_FAILED;
+    }
+    if (count == 0) {
+        ALOGW("WaitForMultipleObjects: nCount cannot be < 0!");
+        return WAIT_FAILED;
+    }
+    // One kind for all: a null handle or a mix cannot be waited for.
+    for (unsigned long i = 0; i < count; ++i) {
+        if (handles[i] == nullptr || handles[i]->kind != handles[0]->kind) return WAIT_FAILED;
+    }
+    switch (handles[0]->kind) {
+        case kEvent:
+            return internalWaitForMultipleEvents(count, handles, bWaitAll, ms);
+        case kThread:
+            return internalWaitForMultipleThreads(count, handles, bWaitAll, ms);
+        default:
+            return WAIT_FAILED;
+    }
+}
+
+unsigned long internalWaitForMultipleEvents(unsigned long count, HANDLE* handles, int bWaitAll,
+                                            unsigned long ms) {
+    std::vector<cv_event*> events;
+    events.reserve(count);
+    for (unsigned long i = 0; i < count; ++i)
+        events.push_back(handles[i]->event);
+    size_t index = 0;
+    return cv_event_wait_multiple(events.data(), events.size(), bWaitAll, eventTimeout(ms),
+                                  &index) == 0
+                   ? WAIT_OBJECT_0
+                   : WAIT_TIMEOUT;
+}
+
+unsigned long internalWaitForMultipleThreads(unsigned long count, HANDLE* handles, int bWaitAll,
+                                             unsigned long ms) {
+    if (!bWaitAll) {
+        ALOGW("internalWaitForMultipleThreads: Win32Thread - not supported a bWaitAll=FALSE");
+        return WAIT_FAILED;
+    }
+    if (ms != INFINITE) {
+        ALOGW("internalWaitForMultipleThreads: Win32Thread - not supported a timeout!=INFINITE");
+        return WAIT_FAILED;
+    }
+    for (unsigned long i = 0; i < count; ++i)
+        joinThread(handles[i]);
+    return WAIT_OBJECT_0;
+}
+
+void InitializeCriticalSection(_CRITICAL_SECTION* cs) {
+    if (pthread_mutex_init(&cs->mutex, nullptr) != 0) {
+        ALOGE("InitializeCriticalSection: pthread_mutex_init failed");
+    }
+}
+
+void EnterCriticalSection(_CRITICAL_SECTION* cs) {
+    if (pthread_mutex_lock(&cs->mutex) != 0)
+        ALOGE("EnterCriticalSection: pthread_mutex_lock failed");
+}
+
+void LeaveCriticalSection(_CRITICAL_SECTION* cs) {
+    if (pthread_mutex_unlock(&cs->mutex) != 0) {
+        ALOGE("LeaveCriticalSection: pthread_mutex_unlock failed");
+    }
+}
+
+void DeleteCriticalSection(_CRITICAL_SECTION* cs) {
+    if (pthread_mutex_destroy(&cs->mutex) != 0) {
+        ALOGE("DeleteCriticalSection: pthread_mutex_destroy failed");
+    }
+}
+
+HANDLE CreateThread(void*, unsigned long stackSize, unsigned long (*start)(void*), void* parameter,
+                    unsigned long flags, unsigned long* threadId) {
+    if (flags != 0) {
+        ALOGW("CreateThread: SORRY only Create&Run mode is supported");
+        return nullptr;
+    }
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    if (stackSize != 0) pthread_attr_setstacksize(&attr, stackSize);
+    auto* run = new (std::nothrow) ThreadStart{start, parameter};
+    pthread_t thread{};
+    const int created = run != nullptr && start != nullptr
+                                ? pthread_create(&thread, &attr, runThread, run)
+                                : EINVAL;
+    pthread_attr_destroy(&attr);
+    if (created != 0) {
+        delete run;
+        ALOGE("CreateThread: pthread_create failed");
+        return nullptr;
+    }
+    HANDLE handle = newThreadHandle(thread, true);
+    if (handle == nullptr) {
+        pthread_detach(thread);
+        return nullptr;
+    }
+    if (threadId != nullptr) *threadId = static_cast<unsigned long>(thread);
+    return handle;
+}
+
+HANDLE GetCurrentThread() {
+    return newThreadHandle(pthread_self(), false);
+}
+
+int SuspendThread(HANDLE handle) {
+    if (!isKind(handle, kThread)) return -1;
+    pthread_mutex_lock(&handle->suspend_mutex);
+    handle->suspended = 1;
+    pthread_mutex_unlock(&handle->suspend_mutex);
+    return 1;
+}
+
+int ResumeThread(HANDLE handle) {
+    if (!isKind(handle, kThread)) return -1;
+    pthread_mutex_lock(&handle->suspend_mutex);
+    handle->suspended = 0;
+    pthread_cond_signal(&handle->suspend_cond);
+    pthread_mutex_unlock(&handle->suspend_mutex);
+    return 1;
+}
+
+int CeSetThreadPriority(HANDLE handle, int priority) {
+    return setPriority(handle, priority);
+}
+
+int SetThreadPriority(HANDLE handle, int priority) {
+    return setPriority(handle, priority);
+}
+
+int GetThreadPriority(HANDLE) {
+    return 0;
+}
+
+int CeGetThreadPriority(HANDLE) {
+    return 0;
+}
+
+int CeGetThreadQuantum(HANDLE) {
+    return 0;
+}
+
+int CeSetPowerOnEvent(HANDLE) {
+    return 0;
+}
+
+int InterruptInitialize(unsigned long, HANDLE, void*, unsigned long) {
+    return 0;
+}
+
+void InterruptDone(unsigned long) {}
+
+void InterruptDisable(unsigned long) {}
+
+void SetInterruptEvent(unsigned long) {}
+
+int CloseHandle(HANDLE handle) {
+    if (handle == nullptr) return 0;
+    int result = 1;
+    switch (handle->kind) {
+        case kEvent:
+            cv_event_destroy(handle->event);
+            break;
+        case kThread:
+            // No signal: the thread runs on. One of ours that nobody joined frees itself.
+            if (handle->created && !handle->joined) pthread_detach(handle->thread);
+            if (pthread_mutex_destroy(&handle->suspend_mutex) != 0) {
+                ALOGE("CloseHandle: Win32Thread - pthread_mutex_destroy failed while destroying "
+                      "suspend mutex");
+            }
+            if (pthread_cond_destroy(&handle->suspend_cond) != 0) {
+                ALOGE("CloseHandle: Win32Thread - pthread_cond_destroy failed while destroying "
+                      "suspendCond");
+            }
+            break;
+        case kFile:
+            result = close(handle->fd) == 0 ? 1 : 0;
+            break;
+        default:
+            ALOGW("CloseHandle: not supported type");
+            return 0;
+    }
+    handle->kind = kClosed;
+    delete handle;
+    return result;
+}
+
+} // namespace win_unix_syncro

@@ -1,0 +1,168 @@
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include <gtest/gtest.h>
+
+#include "WinUnixSyncro/win_unix_syncro.h"
+#include "cv/clock.h"
+#include "cvtest/log_capture.h"
+
+namespace ws = win_unix_syncro;
+
+namespace {
+
+constexpr char kTag[] = "Win/Unix syncro";
+
+class WinUnixSyncro : public ::testing::Test {
+  protected:
+    bool warned(const char* text) const { return mLog.contains(ANDROID_LOG_WARN, kTag, text); }
+    cvtest::LogCapture mLog;
+};
+
+std::atomic<int> gRuns{0};
+unsigned long countRun(void* arg) {
+    gRuns += *static_cast<int*>(arg);
+    return 0;
+}
+
+TEST_F(WinUnixSyncro, SleepUsesThePlatformClockBeyond32BitMicroseconds) {
+    cv_clock_set_virtual(1);
+    const uint64_t start = cv_clock_now_ns();
+    ws::Sleep(0);
+    EXPECT_EQ(cv_clock_now_ns(), start);
+    ws::Sleep(5000000); // 5e9 microseconds: more than 32 bits
+    EXPECT_EQ(cv_clock_now_ns() - start, 5000000ull * 1000000u);
+    cv_clock_set_virtual(0);
+}
+
+TEST_F(WinUnixSyncro, EventsSignalAndWaits) {
+    ws::HANDLE manual = ws::CreateEvent(nullptr, 1, 0, "unused");
+    ws::HANDLE automatic = ws::CreateEvent(nullptr, 0, 1, nullptr);
+    ASSERT_NE(manual, nullptr);
+    EXPECT_EQ(ws::WaitForSingleObject(manual, 0), ws::WAIT_TIMEOUT);
+    EXPECT_EQ(ws::SetEvent(manual), 1);
+    EXPECT_EQ(ws::WaitForSingleObject(manual, ws::INFINITE), ws::WAIT_OBJECT_0);
+    EXPECT_EQ(ws::WaitForSingleObject(manual, 0), ws::WAIT_OBJECT_0);
+    EXPECT_EQ(ws::ResetEvent(manual), 1);
+    EXPECT_EQ(ws::WaitForSingleObject(automatic, 0), ws::WAIT_OBJECT_0);
+    EXPECT_EQ(ws::WaitForSingleObject(automatic, 0), ws::WAIT_TIMEOUT);
+
+    ws::SetEvent(automatic);
+    ws::HANDLE both[] = {manual, automatic};
+    EXPECT_EQ(ws::WaitForMultipleObjects(2, both, 0, 0), ws::WAIT_OBJECT_0)
+            << "the second is signalled: 0, not 1";
+    EXPECT_EQ(ws::WaitForMultipleObjects(2, both, 1, 1), ws::WAIT_TIMEOUT);
+    EXPECT_EQ(ws::SetEvent(nullptr), 0);
+    EXPECT_EQ(ws::ResetEvent(nullptr), 0);
+    EXPECT_EQ(ws::CloseHandle(manual), 1);
+    EXPECT_EQ(ws::CloseHandle(automatic), 1);
+}
+
+TEST_F(WinUnixSyncro, ThreadsRunJoinOnceAndCloseWithoutSignal) {
+    int add = 1;
+    unsigned long id = 0;
+    ws::HANDLE thread = ws::CreateThread(nullptr, 0, countRun, &add, 0, &id);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_NE(id, 0u);
+    EXPECT_EQ(ws::WaitForSingleObject(thread, 100), ws::WAIT_FAILED);
+    EXPECT_TRUE(warned("WaitForSingleObject: Win32Thread - dwMilliseconds!=INFINITE"));
+    EXPECT_EQ(ws::WaitForSingleObject(thread, ws::INFINITE), ws::WAIT_OBJECT_0);
+    EXPECT_EQ(gRuns, 1);
+    EXPECT_EQ(ws::WaitForSingleObject(thread, ws::INFINITE), ws::WAIT_OBJECT_0) << "joined once";
+    EXPECT_EQ(ws::CloseHandle(thread), 1);
+
+    // Closed unjoined: no SIGTERM (it would end this process), the thread finishes on its own.
+    ws::HANDLE running = ws::CreateThread(nullptr, 256 * 1024, countRun, &add, 0, nullptr);
+    ASSERT_NE(running, nullptr);
+    EXPECT_EQ(ws::CloseHandle(running), 1);
+    while (gRuns != 2)
+        sched_yield();
+
+    ws::HANDLE pair[] = {ws::CreateThread(nullptr, 0, countRun, &add, 0, nullptr),
+                         ws::CreateThread(nullptr, 0, countRun, &add, 0, nullptr)};
+    EXPECT_EQ(ws::WaitForMultipleObjects(2, pair, 0, ws::INFINITE), ws::WAIT_FAILED);
+    EXPECT_TRUE(
+            warned("internalWaitForMultipleThreads: Win32Thread - not supported a bWaitAll=FALSE"));
+    EXPECT_EQ(ws::WaitForMultipleObjects(2, pair, 1, 10), ws::WAIT_FAILED);
+    EXPECT_TRUE(warned(
+            "internalWaitForMultipleThreads: Win32Thread - not supported a timeout!=INFINITE"));
+    EXPECT_EQ(ws::WaitForMultipleObjects(2, pair, 1, ws::INFINITE), ws::WAIT_OBJECT_0);
+    EXPECT_EQ(gRuns, 4);
+    for (ws::HANDLE h : pair)
+        ws::CloseHandle(h);
+
+    EXPECT_EQ(ws::CreateThread(nullptr, 0, countRun, &add, 4 /* suspended */, nullptr), nullptr);
+    EXPECT_TRUE(warned("CreateThread: SORRY only Create&Run mode is supported"));
+    EXPECT_EQ(gRuns, 4);
+}
+
+TEST_F(WinUnixSyncro, BadWaitsFail) {
+    ws::HANDLE event = ws::CreateEvent(nullptr, 1, 1, nullptr);
+    ws::HANDLE self = ws::GetCurrentThread();
+    ws::HANDLE mixed[] = {event, self};
+    ws::HANDLE withNull[] = {event, nullptr};
+    EXPECT_EQ(ws::WaitForMultipleObjects(2, mixed, 1, 0), ws::WAIT_FAILED);
+    EXPECT_EQ(ws::WaitForMultipleObjects(2, withNull, 0, 0), ws::WAIT_FAILED);
+    EXPECT_EQ(ws::WaitForMultipleObjects(1, nullptr, 0, 0), ws::WAIT_FAILED);
+    EXPECT_TRUE(warned("WaitForMultipleObjects:are you kidding me!? NULL pointer!"));
+    EXPECT_EQ(ws::WaitForMultipleObjects(0, mixed, 0, 0), ws::WAIT_FAILED);
+    EXPECT_TRUE(warned("WaitForMultipleObjects: nCount cannot be < 0!"));
+    EXPECT_EQ(ws::WaitForSingleObject(nullptr, 0), ws::WAIT_FAILED);
+    EXPECT_TRUE(warned("WaitForSingleObject: are you kidding me!? NULL pointer!"));
+    EXPECT_EQ(ws::SetEvent(self), 0);
+    EXPECT_TRUE(warned("SetEvent: not supported type"));
+    EXPECT_EQ(ws::ResetEvent(self), 0);
+    EXPECT_TRUE(warned("ResetEvent: not supported type"));
+    EXPECT_EQ(ws::SuspendThread(event), -1);
+    EXPECT_EQ(ws::CeSetThreadPriority(event, 0), 0);
+    EXPECT_EQ(ws::CloseHandle(nullptr), 0);
+    ws::CloseHandle(event);
+    ws::CloseHandle(self);
+}
+
+TEST(WinUnixSyncroPriority, PrioritiesMapOntoThePolicyRange) {
+    const std::pair<int, int> cases[] = {{0, 90}, {1, 90}, {2, 50}, {4, 50}, {5, 10},
+                                         {6, 10}, {7, 10}, {8, 50}, {-1, 50}};
+    for (auto [priority, expected] : cases) {
+        SCOPED_TRACE(priority);
+        EXPECT_EQ(ws::schedPriorityFor(priority, 10, 90), expected);
+    }
+}
+
+TEST_F(WinUnixSyncro, ThreadHandleOperations) {
+    ws::HANDLE self = ws::GetCurrentThread();
+    EXPECT_EQ(ws::CeSetThreadPriority(self, 3), 1);
+    EXPECT_EQ(ws::SetThreadPriority(self, 0), 1);
+    EXPECT_EQ(ws::SetThreadPriority(nullptr, 0), 0);
+    EXPECT_EQ(ws::SuspendThread(self), 1);
+    EXPECT_EQ(self->suspended, 1);
+    EXPECT_EQ(ws::ResumeThread(self), 1);
+    EXPECT_EQ(self->suspended, 0);
+    EXPECT_EQ(ws::ResumeThread(nullptr), -1);
+    EXPECT_EQ(ws::GetThreadPriority(self), 0);
+    EXPECT_EQ(ws::CloseHandle(self), 1);
+}
+
+TEST_F(WinUnixSyncro, FileHandlesCloseTheirDescriptor) {
+    auto* file = new ws::W32_handle_;
+    file->kind = ws::kFile;
+    file->fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int fd = file->fd;
+    EXPECT_EQ(ws::CloseHandle(file), 1);
+    EXPECT_EQ(fcntl(fd, F_GETFD), -1);
+}
+
+TEST_F(WinUnixSyncro, CriticalSectionsAreMutexes) {
+    ws::_CRITICAL_SECTION cs;
+    ws::InitializeCriticalSection(&cs);
+    ws::EnterCriticalSection(&cs);
+    EXPECT_EQ(pthread_mutex_trylock(&cs.mutex), EBUSY);
+    ws::LeaveCriticalSection(&cs);
+    ws::DeleteCriticalSection(&cs);
+    EXPECT_TRUE(mLog.lines().empty());
+}
+
+} // namespace

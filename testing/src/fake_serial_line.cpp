@@ -1,0 +1,85 @@
+#include "cvtest/fake_serial_line.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace cvtest {
+
+FakeSerialLine::FakeSerialLine(const DeviceRoot& root, std::string_view devicePath) {
+    mMaster = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (mMaster < 0 || grantpt(mMaster) != 0 || unlockpt(mMaster) != 0) {
+        throw std::runtime_error("no pseudo-terminal");
+    }
+    const char* slaveName = ptsname(mMaster);
+    if (slaveName == nullptr) throw std::runtime_error("no pseudo-terminal slave");
+    mSlave = open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (mSlave < 0) throw std::runtime_error("cannot open the pseudo-terminal slave");
+    const std::filesystem::path at = root.path(devicePath);
+    std::filesystem::create_directories(at.parent_path());
+    std::filesystem::remove(at);
+    std::filesystem::create_symlink(slaveName, at);
+    if (pipe2(mStop, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+    mReader = std::thread([this] { run(); });
+}
+
+FakeSerialLine::~FakeSerialLine() {
+    const char quit = 'q';
+    (void)!write(mStop[1], &quit, 1);
+    mReader.join();
+    close(mStop[0]);
+    close(mStop[1]);
+    close(mSlave);
+    close(mMaster);
+}
+
+void FakeSerialLine::setResponder(Responder responder) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mResponder = std::move(responder);
+}
+
+void FakeSerialLine::send(const Bytes& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(mMaster, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+FakeSerialLine::Bytes FakeSerialLine::received() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mReceived;
+}
+
+bool FakeSerialLine::waitForReceived(size_t count, std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> lock(mMutex);
+    return mArrived.wait_for(lock, timeout, [&] { return mReceived.size() >= count; });
+}
+
+void FakeSerialLine::run() {
+    pollfd fds[2] = {{mMaster, POLLIN, 0}, {mStop[0], POLLIN, 0}};
+    uint8_t buffer[4096];
+    for (;;) {
+        if (poll(fds, 2, -1) < 0) continue;
+        if (fds[1].revents != 0) return;
+        if ((fds[0].revents & POLLIN) == 0) continue;
+        const ssize_t n = read(mMaster, buffer, sizeof(buffer));
+        if (n <= 0) continue;
+        const Bytes chunk(buffer, buffer + n);
+        Responder responder;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mReceived.insert(mReceived.end(), chunk.begin(), chunk.end());
+            responder = mResponder;
+        }
+        mArrived.notify_all();
+        if (responder) responder(chunk);
+    }
+}
+
+} // namespace cvtest
