@@ -1,0 +1,20 @@
+#include "cvtest/fuzz.h"
+
+#include <android/log.h>
+
+namespace cvtest {
+
+namespace {
+
+void dropLine(const __android_logger_data*, const char*) {}
+
+} // namespace
+
+DeviceRoot fuzzSetUp() {
+    DeviceRoot root;
+    __android_log_set_minimum_priority(ANDROID_LOG_VERBOSE);
+    __android_log_set_logger(&dropLine);
+    return root;
+}
+
+} // namespace cvtest
