@@ -1,6 +1,6 @@
 # Fuzz targets (preset `fuzz`: clang, libFuzzer, AddressSanitizer and UBSan).
 #
-# cv_add_fuzzer(<name> SOURCES <src>... [LIBS <lib>...] [DICT <file>])
+# cv_add_fuzzer(<name> SOURCES <src>... [LIBS <lib>...] [INCLUDES <dir>...] [DICT <file>])
 # One libFuzzer program in ${CMAKE_BINARY_DIR}/fuzz. Its seed corpus is the folder
 # corpus/<name>/ beside the calling CMakeLists.txt (the component's fuzz/ folder); inputs the
 # fuzzer finds are kept in ${CMAKE_BINARY_DIR}/fuzz/corpus/<name>/. CTest runs it over both
@@ -12,9 +12,10 @@ function(cv_add_fuzzer name)
   if(NOT CV_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(arg "" "DICT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(arg "" "DICT" "SOURCES;LIBS;INCLUDES" ${ARGN})
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LIBS})
+  target_include_directories(${name} PRIVATE ${arg_INCLUDES})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   add_dependencies(cv_fuzzers ${name})
