@@ -19,8 +19,6 @@ constexpr char kFactory[] = "/sys/devices/platform/factory_data/factory_data_";
 constexpr char kTouchLock[] = "/sys/devices/platform/omap/omap_i2c.4/i2c-4/4-0024/touch_lock";
 constexpr char kWakeupReason[] = "/sys/devices/platform/hwactl/wakeup_reason";
 
-const cvtest::DeviceRoot* gRoot;
-
 // A buffer of exactly the length the call may fill (len + 1 bytes), so a write past it is
 // caught; none at all for a negative length.
 struct Buffer {
@@ -67,8 +65,7 @@ const char* batteryNode(int which) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static const cvtest::DeviceRoot root = cvtest::fuzzSetUp();
-    gRoot = &root;
+    const cvtest::DeviceRoot& root = cvtest::fuzzRoot();
     root.write(std::string(kBattery) + "type", "Battery\n");
     root.write(std::string(kFactory) + "factory_revision", "3\n");
     init_battery();
@@ -82,53 +79,53 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string contents = input.ConsumeRemainingBytesAsString();
     Buffer buffer(len);
     if (reader < 7) {
-        gRoot->write(std::string(kBattery) + batteryNode(reader), contents);
+        cvtest::fuzzRoot().write(std::string(kBattery) + batteryNode(reader), contents);
         readBattery(reader, len);
         return 0;
     }
     switch (reader) {
         case 7:
-            gRoot->write(kNode, contents);
+            cvtest::fuzzRoot().write(kNode, contents);
             if (len >= 0) sysfs_read(kNode, buffer.data(), static_cast<unsigned>(len));
             break;
         case 8:
-            gRoot->write(kNode, contents);
+            cvtest::fuzzRoot().write(kNode, contents);
             read_int(kNode);
             break;
         case 9:
-            gRoot->write(kNode, contents);
+            cvtest::fuzzRoot().write(kNode, contents);
             read_char(kNode, buffer.data(), len);
             break;
         case 10:
-            gRoot->write(kNode, contents);
+            cvtest::fuzzRoot().write(kNode, contents);
             read_active(kNode);
             break;
         case 11:
-            gRoot->write(std::string(kFactory) + "serial_number", contents);
+            cvtest::fuzzRoot().write(std::string(kFactory) + "serial_number", contents);
             get_serial_number(buffer.data(), len);
             break;
         case 12:
-            gRoot->write(std::string(kFactory) + "product_number", contents);
+            cvtest::fuzzRoot().write(std::string(kFactory) + "product_number", contents);
             get_product_number(buffer.data(), len);
             break;
         case 13:
-            gRoot->write(std::string(kFactory) + "hardware_rev", contents);
+            cvtest::fuzzRoot().write(std::string(kFactory) + "hardware_rev", contents);
             get_hardware_rev();
             break;
         case 14:
-            gRoot->write(std::string(kFactory) + "device_id", contents);
+            cvtest::fuzzRoot().write(std::string(kFactory) + "device_id", contents);
             get_device_model_ID();
             break;
         case 15:
-            gRoot->write(std::string(kFactory) + "secure_boot_type", contents);
+            cvtest::fuzzRoot().write(std::string(kFactory) + "secure_boot_type", contents);
             is_secure_boot();
             break;
         case 16:
-            gRoot->write(kTouchLock, contents);
+            cvtest::fuzzRoot().write(kTouchLock, contents);
             is_touch_locked_vega();
             break;
         default:
-            gRoot->write(kWakeupReason, contents);
+            cvtest::fuzzRoot().write(kWakeupReason, contents);
             get_wakeup_reason_vega();
             break;
     }

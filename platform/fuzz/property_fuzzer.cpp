@@ -15,14 +15,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const cvtest::DeviceRoot* gRoot;
-
 // True when the device root holds nothing but plain files directly in /data/property.
 bool onlyStoreFiles() {
-    const fs::path store = gRoot->path("/data/property");
-    for (const auto& entry : fs::recursive_directory_iterator(gRoot->dir())) {
+    const fs::path store = cvtest::fuzzRoot().path("/data/property");
+    for (const auto& entry : fs::recursive_directory_iterator(cvtest::fuzzRoot().dir())) {
         const fs::path& p = entry.path();
-        if (p == gRoot->path("/data") || p == store) continue;
+        if (p == cvtest::fuzzRoot().path("/data") || p == store) continue;
         if (p.parent_path() != store || !entry.is_regular_file() || entry.is_symlink())
             return false;
     }
@@ -31,18 +29,12 @@ bool onlyStoreFiles() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static const cvtest::DeviceRoot root = cvtest::fuzzSetUp();
-    gRoot = &root;
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
     const std::string name = input.ConsumeRandomLengthString(40);
     const std::string value = input.ConsumeRandomLengthString(120);
     const std::string fallback = input.ConsumeRemainingBytesAsString();
-    gRoot->remove("/data");
+    cvtest::fuzzRoot().remove("/data");
 
     const int set = property_set(name.c_str(), value.c_str());
     char got[PROPERTY_VALUE_MAX];

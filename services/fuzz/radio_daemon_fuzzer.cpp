@@ -12,8 +12,6 @@
 
 namespace {
 
-const cvtest::DeviceRoot* gRoot;
-
 // An entry name the file system takes: no '/' or zero byte, not "." or "..".
 std::string entryName(std::string name) {
     for (char& c : name) {
@@ -25,20 +23,14 @@ std::string entryName(std::string name) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static const cvtest::DeviceRoot root = cvtest::fuzzSetUp();
-    gRoot = &root;
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
     const std::string name = entryName(input.ConsumeRandomLengthString(24));
     const std::string comm = input.ConsumeRandomLengthString(64);
     const std::string status = input.ConsumeRemainingBytesAsString();
-    gRoot->remove("/proc");
-    gRoot->write("/proc/" + name + "/comm", comm);
-    gRoot->write("/proc/" + name + "/status", status);
+    cvtest::fuzzRoot().remove("/proc");
+    cvtest::fuzzRoot().write("/proc/" + name + "/comm", comm);
+    cvtest::fuzzRoot().write("/proc/" + name + "/status", status);
     const pid_t pid = services::findRadioDaemon();
     if (pid != -1 && std::to_string(pid) != name) __builtin_trap();
     return 0;

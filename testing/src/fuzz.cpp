@@ -10,10 +10,12 @@ void dropLine(const __android_logger_data*, const char*) {}
 
 } // namespace
 
-DeviceRoot fuzzSetUp() {
-    DeviceRoot root;
-    __android_log_set_minimum_priority(ANDROID_LOG_VERBOSE);
-    __android_log_set_logger(&dropLine);
+const DeviceRoot& fuzzRoot() {
+    static const DeviceRoot root = [] {
+        __android_log_set_minimum_priority(ANDROID_LOG_VERBOSE);
+        __android_log_set_logger(&dropLine);
+        return DeviceRoot();
+    }();
     return root;
 }
 

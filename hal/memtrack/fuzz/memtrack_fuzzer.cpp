@@ -12,15 +12,7 @@
 extern "C" int ion_memtrack_get_memory(pid_t pid, int type, struct memtrack_record* records,
                                        size_t* num_records);
 
-namespace {
-const cvtest::DeviceRoot* gRoot;
-}
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static const cvtest::DeviceRoot root = cvtest::fuzzSetUp();
-    gRoot = &root;
-    return 0;
-}
+namespace {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
@@ -29,11 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t count = input.ConsumeIntegralInRange<size_t>(0, 2);
     const std::string contents = input.ConsumeRemainingBytesAsString();
 
-    gRoot->remove("/sys/kernel/debug/ion");
+    cvtest::fuzzRoot().remove("/sys/kernel/debug/ion");
     const std::string file = clientsFolder
                                      ? "/sys/kernel/debug/ion/clients/" + std::to_string(pid) + "-0"
                                      : "/sys/kernel/debug/ion/" + std::to_string(pid);
-    gRoot->write(file, contents);
+    cvtest::fuzzRoot().write(file, contents);
     memtrack_record records[2] = {};
     const size_t capacity = count;
     ion_memtrack_get_memory(pid, MEMTRACK_TYPE_GRAPHICS, records, &count);

@@ -18,7 +18,7 @@ std::shared_ptr<cvtest::FakeI2cEngine> gEngine;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static const cvtest::DeviceRoot root = cvtest::fuzzSetUp();
+    cvtest::fuzzRoot();
     gEngine = cvtest::FakeI2cEngine::install();
     return 0;
 }

@@ -1,5 +1,5 @@
-// Support for fuzz targets (cv_add_fuzzer). A target sets up once per process, from
-// LLVMFuzzerInitialize, with the same pieces as the tests; its input is split with
+// Support for fuzz targets (cv_add_fuzzer). A target sets up once per process (its first
+// input, or LLVMFuzzerInitialize) with the same pieces as the tests; its input is split with
 // <fuzzer/FuzzedDataProvider.h>.
 #pragma once
 
@@ -8,8 +8,9 @@
 namespace cvtest {
 
 // The process's device root (scripts/fuzz-run runs every target under the test launcher; the
-// call throws when there is none, so a target never touches the host's device paths). Every
-// log line is still formatted, then dropped: a line per input would flood the fuzzer's output.
-DeviceRoot fuzzSetUp();
+// first call throws when there is none, so a target never touches the host's device paths).
+// From the first call on, every log line is still formatted, then dropped: a line per input
+// would flood the fuzzer's output.
+const DeviceRoot& fuzzRoot();
 
 } // namespace cvtest

@@ -13,19 +13,11 @@
 
 namespace {
 
-const cvtest::DeviceRoot* gRoot;
-
 bool finite(const stsensors::Vec3& v) {
     return isfinite(v.x) && isfinite(v.y) && isfinite(v.z);
 }
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static const cvtest::DeviceRoot root = cvtest::fuzzSetUp();
-    gRoot = &root;
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
@@ -33,9 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool degrees = input.ConsumeBool();
     std::string contents = input.ConsumeRemainingBytesAsString();
     if (file == 0) {
-        gRoot->write("/data/iNemo_gbias.dat", contents);
+        cvtest::fuzzRoot().write("/data/iNemo_gbias.dat", contents);
         const stsensors::Vec3 bias =
-                stsensors::loadBiasFile(gRoot->path("/data/iNemo_gbias.dat"),
+                stsensors::loadBiasFile(cvtest::fuzzRoot().path("/data/iNemo_gbias.dat"),
                                         degrees ? stsensors::kDegPerSec : stsensors::kRadPerSec);
         if (!finite(bias)) __builtin_trap();
     } else if (file == 1) {

@@ -23,8 +23,7 @@ void checkFinite(int result, const float* values, int count) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static const cvtest::DeviceRoot root = cvtest::fuzzSetUp();
-    root.makeDir("/data");
+    cvtest::fuzzRoot().makeDir("/data");
     const iNemoEngine_API_Params params = {
             50.0f, 2, {0.00055f, 0.0012f, 0.000475f, -1, -1, -1, -1}, nullptr};
     const iNemoEngine_API_Knobs knobs = {1, 0, 1};

@@ -8,18 +8,11 @@
 #include "cvtest/fuzz.h"
 
 namespace {
-const cvtest::DeviceRoot* gRoot;
 constexpr const char* kNode = scantokdx::kReadyPath;
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static const cvtest::DeviceRoot root = cvtest::fuzzSetUp();
-    gRoot = &root;
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    gRoot->write(kNode, std::string(reinterpret_cast<const char*>(data), size));
+    cvtest::fuzzRoot().write(kNode, std::string(reinterpret_cast<const char*>(data), size));
     int value = 0;
     scantokdx::read_int(kNode, &value);
     return 0;
