@@ -1,7 +1,9 @@
 # Front door: `make` builds and stages out/device; `make test` also runs every test.
 JOBS ?= $(shell nproc)
+# Seconds each fuzz target runs in `make fuzz`.
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build build-asan build-armhf test format format-check clean
+.PHONY: all deps build build-asan build-armhf build-fuzz test fuzz format format-check clean
 
 all: build
 
@@ -21,10 +23,23 @@ build-armhf: deps
 	cmake --preset armhf
 	cmake --build --preset armhf -j $(JOBS)
 
-test: build build-asan build-armhf
+# The libFuzzer targets (clang); out/build/fuzz/fuzz/<target>.
+build-fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+
+# The fuzz targets run one at a time, each on one core: over their corpus and for a few
+# seconds in `make test`, for FUZZ_SECONDS each in `make fuzz`.
+test: build build-asan build-armhf build-fuzz
 	ctest --preset default -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 	ctest --preset armhf -j $(JOBS)
+	ctest --preset fuzz -j 1
+
+fuzz: build-fuzz
+	rm -rf out/build/fuzz/fuzz/results
+	CV_FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --preset fuzz -j 1; status=$$?; \
+	cat out/build/fuzz/fuzz/results/*; exit $$status
 
 format:
 	scripts/format.sh

@@ -35,7 +35,8 @@ set(CV_TEST_EMULATOR "${CMAKE_CROSSCOMPILING_EMULATOR}")
 
 # cv_add_gtest(<name> SOURCES <src>... [LIBS <lib>...])
 # One GoogleTest executable; every test case runs in its own process with its own empty
-# device root (see testing/run-with-device-root).
+# device root (see testing/run-with-device-root). The fuzz build defines the program but
+# registers no test: its tests are the fuzz targets.
 function(cv_add_gtest name)
   cmake_parse_arguments(arg "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${arg_SOURCES})
@@ -43,6 +44,8 @@ function(cv_add_gtest name)
   set_target_properties(${name} PROPERTIES
     CROSSCOMPILING_EMULATOR "${CV_TEST_LAUNCHER};${CV_TEST_EMULATOR}"
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 NO_PRETTY_VALUES
-    PROPERTIES TIMEOUT 120)
+  if(NOT CV_FUZZ)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 NO_PRETTY_VALUES
+      PROPERTIES TIMEOUT 120)
+  endif()
 endfunction()

@@ -20,9 +20,10 @@
 # Java tests run only in the plain host build: with CV_SANITIZE the JNI libraries need the
 # sanitizer runtime loaded first in the process, which a JVM does not do, and a cross build's
 # libraries cannot load into the host's JVM; cv_add_java_test then adds nothing, and
-# CV_JAVA_TESTS (which guards a component's Java-only test support) is OFF.
+# CV_JAVA_TESTS (which guards a component's Java-only test support) is OFF. The fuzz build has
+# no Java tests either.
 
-if(CV_SANITIZE OR CMAKE_CROSSCOMPILING)
+if(CV_SANITIZE OR CV_FUZZ OR CMAKE_CROSSCOMPILING)
   set(CV_JAVA_TESTS OFF)
   function(cv_add_java_test name)
   endfunction()

@@ -157,6 +157,10 @@ int AusPostalRawData2NormalizedFormat(const char* bars, char countChar, char* ou
     if (!layout || outLength <= kPrefixLength + layout->infoBars()) {
         return 0;
     }
+    // A text shorter than the count it claims is not read past its end.
+    if (strnlen(bars, layout->bars) < static_cast<size_t>(layout->bars)) {
+        return 0;
+    }
     // Pairs are not validated: each digit is '0' + 3 * first bar + second bar.
     auto digitAt = [bars](int position) {
         return static_cast<char>('0' + 3 * (bars[position - 1] - '0') + (bars[position] - '0'));

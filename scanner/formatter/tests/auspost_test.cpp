@@ -333,6 +333,9 @@ TEST(AusPostNormalize, BuildsFormatterInput) {
             {kBarcodes[5].bars, '4', 27, 0, ""},
             {kBarcodes[11].bars, 'C', 43, 43, "44,39987520,0000000000000000000000000000003"},
             {kBarcodes[0].bars, '5', 64, 0, ""},
+            // Fewer bars than the count character claims: nothing is read past the text.
+            {"1301011030", '%', 64, 0, ""},
+            {kBarcodes[0].bars, '4', 64, 0, ""},
             // Pairs are not validated: "33" gives '0' + 12.
             {"1333001030302221120200330212131030213", '%', 12, 11, "<0,39987520"},
     };

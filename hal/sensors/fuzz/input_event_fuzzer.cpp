@@ -1,0 +1,43 @@
+// Any bytes through the input-event ring, in reads of any size into a ring of any capacity:
+// fill never hands out more records than it read, and every record handed out goes through
+// the motion protocol's time codes.
+#include <fcntl.h>
+#include <stdint.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include "input_event_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzedDataProvider input(data, size);
+    InputEventCircularReader ring(input.ConsumeIntegralInRange<size_t>(1, 8));
+    int fds[2];
+    if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) return 0;
+    int64_t time = 0;
+    size_t queued = 0;
+    while (input.remaining_bytes() > 0) {
+        const size_t chunk = input.ConsumeIntegralInRange<size_t>(0, 3 * sizeof(input_event));
+        std::vector<uint8_t> bytes = input.ConsumeBytes<uint8_t>(chunk);
+        if (!bytes.empty() && write(fds[1], bytes.data(), bytes.size()) < 0) break;
+        const ssize_t records = ring.fill(fds[0]);
+        if (records > 0) queued += static_cast<size_t>(records);
+        const int take = input.ConsumeIntegralInRange(0, 4);
+        const input_event* event = nullptr;
+        for (int i = 0; i < take && ring.readEvent(&event); ++i) {
+            if (queued-- == 0) __builtin_trap();
+            // The unit's records carry 32-bit times (the host's wider fields hold no more).
+            input_event copy = *event;
+            copy.input_event_sec = static_cast<uint32_t>(copy.input_event_sec);
+            copy.input_event_usec = static_cast<int32_t>(copy.input_event_usec);
+            applyMotionTime(copy, &time);
+            inputEventTimeNs(copy);
+            ring.next();
+        }
+    }
+    close(fds[0]);
+    close(fds[1]);
+    return 0;
+}
