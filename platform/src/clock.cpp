@@ -1,6 +1,8 @@
 #include "cv/clock.h"
 
 #include <errno.h>
+#include <stdlib.h>
+#include <string.h>
 #include <time.h>
 
 #include <atomic>
@@ -8,20 +10,34 @@
 
 namespace {
 
-std::atomic<bool> gVirtual{false};
-std::atomic<uint64_t> gVirtualNowNs{0};
-
 uint64_t realNowNs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
 }
 
+struct VirtualClock {
+    std::atomic<bool> on;
+    std::atomic<uint64_t> nowNs;
+};
+
+// A process started with CV_VIRTUAL_CLOCK=1 runs on the virtual clock from its first call;
+// the variable is read once per process.
+VirtualClock& virtualClock() {
+    static VirtualClock clock = [] {
+        const char* env = getenv("CV_VIRTUAL_CLOCK");
+        const bool on = env != nullptr && strcmp(env, "1") == 0;
+        return VirtualClock{{on}, {on ? realNowNs() : 0}};
+    }();
+    return clock;
+}
+
 } // namespace
 
 extern "C" CV_EXPORT void cv_sleep_us(uint64_t us) {
-    if (gVirtual) {
-        gVirtualNowNs += us * 1000u;
+    VirtualClock& clock = virtualClock();
+    if (clock.on) {
+        clock.nowNs += us * 1000u;
         return;
     }
     timespec left{static_cast<time_t>(us / 1000000u), static_cast<long>(us % 1000000u) * 1000};
@@ -34,10 +50,12 @@ extern "C" CV_EXPORT void cv_sleep_ms(uint64_t ms) {
 }
 
 extern "C" CV_EXPORT uint64_t cv_clock_now_ns(void) {
-    return gVirtual ? gVirtualNowNs.load() : realNowNs();
+    VirtualClock& clock = virtualClock();
+    return clock.on ? clock.nowNs.load() : realNowNs();
 }
 
 extern "C" CV_EXPORT void cv_clock_set_virtual(int on) {
-    if (on && !gVirtual) gVirtualNowNs = realNowNs();
-    gVirtual = on != 0;
+    VirtualClock& clock = virtualClock();
+    if (on && !clock.on) clock.nowNs = realNowNs();
+    clock.on = on != 0;
 }

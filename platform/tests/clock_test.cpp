@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cv/clock.h"
+#include "cvtest/child.h"
 
 TEST(Clock, VirtualSleepAdvancesTimeAtOnce) {
     cv_clock_set_virtual(1);
@@ -15,4 +16,11 @@ TEST(Clock, RealSleepWaits) {
     const uint64_t start = cv_clock_now_ns();
     cv_sleep_ms(2);
     EXPECT_GE(cv_clock_now_ns() - start, 2000000u);
+}
+
+TEST(Clock, ProgramStartedWithVirtualClockSleepsInVirtualTime) {
+    const cvtest::ChildResult child =
+            cvtest::runChild({CLOCK_PROBE}, {{"CV_VIRTUAL_CLOCK", "1"}}, std::chrono::seconds(60));
+    EXPECT_EQ(0, child.exitCode) << child.err;
+    EXPECT_EQ("3600000000000\n", child.out);
 }

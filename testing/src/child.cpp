@@ -1,20 +1,30 @@
 #include "cvtest/child.h"
 
+#include <errno.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
-#include <stdlib.h>
+#include <signal.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
 namespace cvtest {
 
 namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// How often a waiting handle looks whether its child has ended.
+constexpr std::chrono::milliseconds kReapInterval(10);
 
 int priorityOf(char letter) {
     switch (letter) {
@@ -58,6 +68,22 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     return ptrs;
 }
 
+[[noreturn]] void fail(const char* what) {
+    throw std::runtime_error(std::string(what) + ": " + strerror(errno));
+}
+
+// Runs `child` to its end within `timeout`; past it the child is killed and reaped, and the
+// current test fails.
+ChildResult runToEnd(Child& child, const std::string& program, std::chrono::milliseconds timeout) {
+    if (child.wait(timeout)) return child.result();
+    child.kill(SIGKILL);
+    if (!child.wait(std::chrono::seconds(10))) throw std::runtime_error("cannot reap " + program);
+    ChildResult result = child.result();
+    result.timedOut = true;
+    ADD_FAILURE() << program << " still ran after " << timeout.count() << " ms and was killed";
+    return result;
+}
+
 } // namespace
 
 std::vector<LogLine> ChildResult::log() const {
@@ -82,57 +108,182 @@ std::vector<std::string> targetCommand(const std::vector<std::string>& argv) {
     return command;
 }
 
-ChildResult runChild(const std::vector<std::string>& argv,
-                     const std::map<std::string, std::string>& env) {
-    return runHostProgram(targetCommand(argv), env);
+Child Child::start(const std::vector<std::string>& argv, const ChildOptions& options) {
+    return Child(targetCommand(argv), options);
 }
 
-ChildResult runHostProgram(const std::vector<std::string>& argv,
-                           const std::map<std::string, std::string>& env) {
+Child Child::startHost(const std::vector<std::string>& argv, const ChildOptions& options) {
+    return Child(argv, options);
+}
+
+Child::Child(const std::vector<std::string>& argv, const ChildOptions& options) {
     int out[2], err[2];
-    if (pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe");
+    if (pipe2(out, O_CLOEXEC) != 0) fail("pipe");
+    if (pipe2(err, O_CLOEXEC) != 0) {
+        close(out[0]);
+        close(out[1]);
+        fail("pipe");
+    }
+    mStreams[0].fd = out[0];
+    mStreams[1].fd = err[0];
+    // Everything the child needs is prepared before fork: the test process may have threads.
     std::vector<std::string> args = argv;
-    std::vector<std::string> envStrings = mergedEnvironment(env);
+    std::vector<std::string> envStrings = mergedEnvironment(options.env);
     std::vector<char*> argp = pointers(args);
     std::vector<char*> envp = pointers(envStrings);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigset_t none;
+    sigemptyset(&none);
 
-    const pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("fork");
-    if (pid == 0) {
+    mPid = fork();
+    if (mPid == 0) {
         const int devNull = open("/dev/null", O_RDONLY);
-        dup2(devNull, 0);
-        dup2(out[1], 1);
-        dup2(err[1], 2);
+        if (devNull < 0 || dup2(devNull, 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0) {
+            _exit(127);
+        }
+        for (const auto& [resource, value] : options.limits) {
+            const rlimit limit{value, value};
+            if (setrlimit(resource, &limit) != 0) _exit(127);
+        }
+        for (int signal : options.ignoredSignals)
+            sigaction(signal, &ignore, nullptr);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         execve(argp[0], argp.data(), envp.data());
         _exit(127);
     }
+    const int forkErrno = errno;
     close(out[1]);
     close(err[1]);
+    if (mPid < 0) {
+        close(out[0]);
+        close(err[0]);
+        errno = forkErrno;
+        fail("fork");
+    }
+    for (Stream& stream : mStreams)
+        fcntl(stream.fd, F_SETFL, O_NONBLOCK);
+}
 
-    ChildResult result;
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    std::string* sinks[2] = {&result.out, &result.err};
-    int open = 2;
-    while (open > 0) {
-        if (poll(fds, 2, -1) < 0) continue;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-            char buf[4096];
-            const ssize_t n = read(fds[i].fd, buf, sizeof(buf));
-            if (n > 0) {
-                sinks[i]->append(buf, static_cast<size_t>(n));
-            } else {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            }
+Child::~Child() {
+    if (mPid > 0) {
+        ::kill(mPid, SIGKILL);
+        while (waitpid(mPid, &mStatus, 0) < 0 && errno == EINTR) {
         }
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    for (Stream& stream : mStreams)
+        if (stream.fd >= 0) close(stream.fd);
+}
+
+bool Child::waitForOutput(std::string_view text, Milliseconds timeout) {
+    return waitFor(mStreams[0], text, timeout);
+}
+
+bool Child::waitForError(std::string_view text, Milliseconds timeout) {
+    return waitFor(mStreams[1], text, timeout);
+}
+
+bool Child::waitFor(Stream& stream, std::string_view text, Milliseconds timeout) {
+    const auto deadline = SteadyClock::now() + timeout;
+    for (;;) {
+        const size_t at = stream.text.find(text, stream.matchEnd);
+        if (at != std::string::npos) {
+            stream.matchEnd = at + text.size();
+            return true;
+        }
+        if (stream.fd < 0 || SteadyClock::now() >= deadline) return false;
+        pump(deadline);
+    }
+}
+
+void Child::kill(int signal) {
+    if (mPid <= 0) throw std::logic_error("the child has been reaped");
+    if (::kill(mPid, signal) != 0) fail("kill");
+}
+
+bool Child::wait(Milliseconds timeout) {
+    const auto deadline = SteadyClock::now() + timeout;
+    for (;;) {
+        if (mPid <= 0 || reap(WNOHANG)) {
+            // What the child wrote is in the pipes now; a process it left behind may keep
+            // them open, so only what is there is read.
+            for (Stream& stream : mStreams)
+                drain(stream);
+            return true;
+        }
+        const auto now = SteadyClock::now();
+        if (now >= deadline) return false;
+        pump(std::min(deadline, now + kReapInterval));
+    }
+}
+
+ChildResult Child::result() const {
+    if (mPid > 0) throw std::logic_error("the child has not been reaped");
+    ChildResult result;
+    if (WIFEXITED(mStatus)) result.exitCode = WEXITSTATUS(mStatus);
+    if (WIFSIGNALED(mStatus)) result.signal = WTERMSIG(mStatus);
+    result.out = out();
+    result.err = err();
     return result;
+}
+
+void Child::pump(SteadyClock::time_point deadline) {
+    pollfd fds[2];
+    for (int i = 0; i < 2; ++i)
+        fds[i] = {mStreams[i].fd, POLLIN, 0};
+    const auto left =
+            std::chrono::duration_cast<Milliseconds>(deadline - SteadyClock::now()).count();
+    // Rounded up, so that a wait never spins with a zero time-out before its deadline.
+    const int ready = poll(fds, 2, static_cast<int>(std::max<long long>(left + 1, 0)));
+    if (ready < 0) {
+        if (errno == EINTR) return;
+        fail("poll");
+    }
+    for (int i = 0; i < 2; ++i)
+        if (fds[i].revents != 0) drain(mStreams[i]);
+}
+
+void Child::drain(Stream& stream) {
+    while (stream.fd >= 0) {
+        char buf[4096];
+        const ssize_t n = read(stream.fd, buf, sizeof(buf));
+        if (n > 0) {
+            stream.text.append(buf, static_cast<size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            return;
+        } else {
+            close(stream.fd);
+            stream.fd = -1;
+        }
+    }
+}
+
+bool Child::reap(int flags) {
+    int status = 0;
+    pid_t done;
+    while ((done = waitpid(mPid, &status, flags)) < 0 && errno == EINTR) {
+    }
+    if (done < 0) fail("waitpid");
+    if (done == 0) return false;
+    mStatus = status;
+    mPid = -1;
+    return true;
+}
+
+ChildResult runChild(const std::vector<std::string>& argv,
+                     const std::map<std::string, std::string>& env,
+                     std::chrono::milliseconds timeout) {
+    Child child = Child::start(argv, {env, {}, {}});
+    return runToEnd(child, argv.at(0), timeout);
+}
+
+ChildResult runHostProgram(const std::vector<std::string>& argv,
+                           const std::map<std::string, std::string>& env,
+                           std::chrono::milliseconds timeout) {
+    Child child = Child::startHost(argv, {env, {}, {}});
+    return runToEnd(child, argv.at(0), timeout);
 }
 
 } // namespace cvtest

@@ -1,6 +1,7 @@
 // Sleeps and clock readings for the long waits of the system (power sequencing, retries,
 // pauses between transfers). Tests may switch the process to a virtual clock: a sleep then
-// advances the clock and returns at once.
+// advances the clock and returns at once. A program started with CV_VIRTUAL_CLOCK=1 in its
+// environment runs on the virtual clock from the start (read once per process).
 #pragma once
 
 #include <stdint.h>
