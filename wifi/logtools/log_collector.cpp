@@ -1,7 +1,7 @@
 #include "log_collector.h"
 
-#include <android/log.h>
 #include <android-base/unique_fd.h>
+#include <android/log.h>
 #include <fcntl.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -99,8 +99,8 @@ int runCollector(const CollectorVariant& c, uint64_t passLimit) {
 
     umask(022);
     // A link planted at the predictable name is refused rather than followed.
-    const unique_fd out(open(output.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                             0644));
+    const unique_fd out(
+            open(output.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (out.get() < 0) {
         logger_print(kLevelError, "Could not open output log file");
         return 1;

@@ -21,7 +21,7 @@ using std::chrono::seconds;
 
 constexpr const char* kDriverNode = "/sys/kernel/debuglog/driverlog";
 constexpr const char* kFirmwareNode =
-    "/sys/devices/platform/omap/omap_hsmmc.4/mmc_host/mmc1/mmc1:0001/mmc1:0001:2/wl18xx/fwlog";
+        "/sys/devices/platform/omap/omap_hsmmc.4/mmc_host/mmc1/mmc1:0001/mmc1:0001:2/wl18xx/fwlog";
 constexpr const char* kLogDir = "/data/debug_logs";
 // Half an hour east of a whole hour, so that a name in UTC or the host's zone cannot match.
 constexpr const char* kZone = "ABC-5:30";
@@ -91,7 +91,7 @@ TEST_F(CollectorProgram, CopiesUntilKilledAndKeepsEveryByteInAFileNamedForItsSta
     EXPECT_EQ(SIGTERM, child.result().signal);
     EXPECT_EQ("first\nsecond\n", root.read(output));
     EXPECT_EQ(1u, namesBetween("driver_debug_%Y_%m_%d_%H_%M_%S.log", before, after).count(output))
-        << output;
+            << output;
 }
 
 TEST_F(CollectorProgram, FirmwareCollectorReadsItsOwnNode) {
@@ -103,15 +103,15 @@ TEST_F(CollectorProgram, FirmwareCollectorReadsItsOwnNode) {
     const time_t after = time(nullptr);
     EXPECT_EQ("fwfw", root.read(output).substr(0, 4));
     EXPECT_EQ(1u, namesBetween("fwlog_%Y_%m_%d_%H_%M_%S.log", before, after).count(output))
-        << output;
+            << output;
 }
 
 TEST_F(CollectorProgram, MissingOutputFolderEndsWithStatus1) {
     const cvtest::ChildResult result =
-        cvtest::runChild({DRVLOGCOLLECT}, options().env, seconds(30));
+            cvtest::runChild({DRVLOGCOLLECT}, options().env, seconds(30));
     EXPECT_EQ(1, result.exitCode);
     EXPECT_EQ(std::vector<cvtest::LogLine>(
-                  {{ANDROID_LOG_ERROR, "WL_LOGGER", "Could not open output log file"}}),
+                      {{ANDROID_LOG_ERROR, "WL_LOGGER", "Could not open output log file"}}),
               result.log());
     EXPECT_FALSE(root.exists(kLogDir));
 }
@@ -125,10 +125,10 @@ TEST_F(CollectorProgram, LinkAtTheOutputNameIsRefusedAndItsTargetUntouched) {
         std::filesystem::create_symlink(root.path("/data/precious"), root.path(name));
     }
     const cvtest::ChildResult result =
-        cvtest::runChild({DRVLOGCOLLECT}, options().env, seconds(30));
+            cvtest::runChild({DRVLOGCOLLECT}, options().env, seconds(30));
     EXPECT_EQ(1, result.exitCode);
     EXPECT_EQ(std::vector<cvtest::LogLine>(
-                  {{ANDROID_LOG_ERROR, "WL_LOGGER", "Could not open output log file"}}),
+                      {{ANDROID_LOG_ERROR, "WL_LOGGER", "Could not open output log file"}}),
               result.log());
     EXPECT_EQ("keep", root.read("/data/precious"));
 }
@@ -146,10 +146,10 @@ TEST_F(CollectorProgram, FailedWriteEndsWithStatus1AndKeepsWhatWasWritten) {
     const cvtest::ChildResult result = child.result();
     EXPECT_EQ(1, result.exitCode);
     EXPECT_EQ(std::vector<cvtest::LogLine>(
-                  {{ANDROID_LOG_ERROR, "WL_LOGGER",
-                    "CVN_FW_LOGGER : Entered invalid handle case and reopening the sysfs file"},
-                   {ANDROID_LOG_ERROR, "WL_LOGGER",
-                    "CVN_FW_LOGGER : Failed to write bytes Exiting"}}),
+                      {{ANDROID_LOG_ERROR, "WL_LOGGER",
+                        "CVN_FW_LOGGER : Entered invalid handle case and reopening the sysfs file"},
+                       {ANDROID_LOG_ERROR, "WL_LOGGER",
+                        "CVN_FW_LOGGER : Failed to write bytes Exiting"}}),
               result.log());
     EXPECT_EQ(hundred + hundred.substr(0, 50), root.read(waitForOutput(150)));
 }

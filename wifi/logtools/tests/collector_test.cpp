@@ -29,12 +29,12 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {wlanlog::kDriverLog, "/sys/kernel/debuglog/driverlog", 5, "CVN_DRV_LOGGER : ",
-     "CVN_DRV_LOGGER : Entered Invalid handle case reopen the sysfs file\n"},
-    {wlanlog::kFirmwareLog,
-     "/sys/devices/platform/omap/omap_hsmmc.4/mmc_host/mmc1/mmc1:0001/mmc1:0001:2/wl18xx/fwlog",
-     1000, "CVN_FW_LOGGER : ",
-     "CVN_FW_LOGGER : Entered invalid handle case and reopening the sysfs file\n"},
+        {wlanlog::kDriverLog, "/sys/kernel/debuglog/driverlog", 5, "CVN_DRV_LOGGER : ",
+         "CVN_DRV_LOGGER : Entered Invalid handle case reopen the sysfs file\n"},
+        {wlanlog::kFirmwareLog,
+         "/sys/devices/platform/omap/omap_hsmmc.4/mmc_host/mmc1/mmc1:0001/mmc1:0001:2/wl18xx/fwlog",
+         1000, "CVN_FW_LOGGER : ",
+         "CVN_FW_LOGGER : Entered invalid handle case and reopening the sysfs file\n"},
 };
 
 TEST(CollectorOutputName, CarriesTheLocalStartTime) {
@@ -138,8 +138,8 @@ TEST_P(CollectorPasses, MissingOutputFolderEndsTheRun) {
     root.remove(kLogDir);
     EXPECT_EQ(1, wlanlog::runCollector(kCollectors[GetParam().id], 3));
     EXPECT_FALSE(root.exists(kLogDir));
-    EXPECT_EQ(std::vector<LogLine>({{ANDROID_LOG_ERROR, "WL_LOGGER",
-                                     "Could not open output log file"}}),
+    EXPECT_EQ(std::vector<LogLine>(
+                      {{ANDROID_LOG_ERROR, "WL_LOGGER", "Could not open output log file"}}),
               log.lines());
 }
 

@@ -1,0 +1,5 @@
+#include "fw_log_relay.h"
+
+int main(int argc, char** argv) {
+    return wlanlog::runRelay(argc, argv);
+}

@@ -1,0 +1,277 @@
+// fwlogrelay as a program in a child process, on the virtual clock, with test clients over
+// loopback. A FIFO as the log file makes the passes deterministic: the relay's open waits for
+// the writer, and a chunk is read once the test has written it.
+#include <android-base/unique_fd.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+#include "cvtest/child.h"
+#include "cvtest/device_root.h"
+
+namespace {
+
+using android::base::unique_fd;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr milliseconds kLimit = seconds(30);
+
+const std::map<std::string, std::string> kVirtualClock = {{"CV_VIRTUAL_CLOCK", "1"}};
+
+std::string readLine(size_t n, int total) {
+    return "\n read_file : ret=" + std::to_string(n) + ", total=" + std::to_string(total) + "\n";
+}
+
+const std::string kEof = "\n EOF encountered \n\n\n";
+
+// A loopback port that nothing listens on now.
+int freePort() {
+    unique_fd probe(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof(address);
+    if (bind(probe.get(), reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        getsockname(probe.get(), reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        ADD_FAILURE() << "no free port";
+    }
+    return ntohs(address.sin_port);
+}
+
+// Connects to the relay once it listens.
+unique_fd connectClient(int port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const auto deadline = SteadyClock::now() + kLimit;
+    while (SteadyClock::now() < deadline) {
+        unique_fd client(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        const timeval timeout{30, 0};
+        setsockopt(client.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+        if (connect(client.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
+            return client;
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+    ADD_FAILURE() << "relay does not listen on " << port;
+    return {};
+}
+
+// Everything the client receives until the relay closes the connection.
+std::string receiveAll(int client) {
+    std::string data;
+    char buf[4096];
+    ssize_t n;
+    while ((n = recv(client, buf, sizeof(buf), 0)) > 0)
+        data.append(buf, static_cast<size_t>(n));
+    EXPECT_EQ(0, n) << "connection not ended: " << strerror(errno);
+    return data;
+}
+
+// Closes the connection with a reset.
+void reset(unique_fd& client) {
+    const linger abort{1, 0};
+    setsockopt(client.get(), SOL_SOCKET, SO_LINGER, &abort, sizeof(abort));
+    client.reset();
+}
+
+class RelayProgram : public ::testing::Test {
+  protected:
+    RelayProgram() : port(freePort()) { root.makeFifo("/log"); }
+
+    cvtest::Child start(const std::string& port) {
+        return cvtest::Child::start({FWLOGRELAY, port, root.path("/log")}, {kVirtualClock, {}, {}});
+    }
+
+    // Opens the FIFO for writing once the relay opens it for reading.
+    unique_fd openWriter() {
+        const auto deadline = SteadyClock::now() + kLimit;
+        while (SteadyClock::now() < deadline) {
+            unique_fd fd(open(root.path("/log").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+            if (fd.get() >= 0) return fd;
+            std::this_thread::sleep_for(milliseconds(5));
+        }
+        ADD_FAILURE() << "relay does not open the log file";
+        return {};
+    }
+
+    // Writes the file's last bytes and closes it: the relay reads them and reaches the end.
+    static void feedLast(unique_fd& writer, const std::string& chunk) {
+        ASSERT_EQ(static_cast<ssize_t>(chunk.size()), write(writer.get(), chunk.data(), chunk.size()));
+        writer.reset();
+    }
+
+    // Writes a whole chunk and waits until the relay has read it.
+    void feed(cvtest::Child& relay, int writer, const std::string& chunk, int total) {
+        ASSERT_EQ(static_cast<ssize_t>(chunk.size()), write(writer, chunk.data(), chunk.size()));
+        ASSERT_TRUE(relay.waitForOutput(readLine(chunk.size(), total), kLimit)) << relay.out();
+    }
+
+    void expectExit(cvtest::Child& relay, int status) {
+        ASSERT_TRUE(relay.wait(kLimit));
+        EXPECT_EQ(status, relay.result().exitCode) << relay.out();
+    }
+
+    cvtest::DeviceRoot root;
+    const int port;
+};
+
+struct BadStart {
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+};
+
+TEST(RelayStart, RefusesMissingArgumentsAndPortsOutOfRange) {
+    const std::string usage = "Usage: ./fwlogrelay [listen port] [log file]\n";
+    const std::string binding = "FW LOGGER ERROR: on binding\r\n\r\n";
+    const BadStart cases[] = {
+        {{}, "", usage},
+        {{"0"}, "", usage},
+        {{"65536", "/nonexistent"}, binding, ""},
+        {{"-1", "/nonexistent"}, binding, ""},
+        {{"99999999999999999999", "/nonexistent"}, binding, ""},
+    };
+    for (const BadStart& c : cases) {
+        std::vector<std::string> argv = {FWLOGRELAY};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const cvtest::ChildResult result = cvtest::runChild(argv, kVirtualClock, kLimit);
+        EXPECT_EQ(1, result.exitCode) << argv.size();
+        EXPECT_EQ(c.out, result.out);
+        EXPECT_EQ(c.err, result.err);
+    }
+}
+
+struct FileCase {
+    const char* port; // "0" or text without a number: no server
+    size_t size;
+    std::string reads;
+};
+
+TEST(RelayWithoutServer, ReadsTheFileToItsEndInChunks) {
+    const FileCase cases[] = {
+        {"0", 2500, readLine(1024, 1024) + readLine(1024, 2048) + readLine(452, 2500)},
+        {"none", 2048, readLine(1024, 1024) + readLine(1024, 2048) + readLine(0, 2048)},
+        {"0", 0, readLine(0, 0)},
+    };
+    cvtest::DeviceRoot root;
+    for (const FileCase& c : cases) {
+        const std::string file = root.path("/log");
+        root.write("/log", std::string(c.size, 'x'));
+        const cvtest::ChildResult result =
+            cvtest::runChild({FWLOGRELAY, c.port, file}, kVirtualClock, kLimit);
+        EXPECT_EQ(0, result.exitCode) << c.size;
+        EXPECT_EQ("\n Opened file " + file + " successfully" + c.reads + kEof, result.out);
+    }
+}
+
+TEST(RelayWithoutServer, ReadErrorEndsTheRunWithStatus1) {
+    cvtest::DeviceRoot root;
+    root.makeDir("/log");
+    const cvtest::ChildResult result =
+        cvtest::runChild({FWLOGRELAY, "0", root.path("/log")}, kVirtualClock, kLimit);
+    EXPECT_EQ(1, result.exitCode);
+    EXPECT_EQ("\n Opened file " + root.path("/log") + " successfully" + readLine(0, 0) + kEof,
+              result.out);
+}
+
+TEST(RelayWithoutServer, LogFileThatAppearsLateIsOpened) {
+    cvtest::DeviceRoot root;
+    const std::string file = root.path("/late");
+    cvtest::Child relay = cvtest::Child::start({FWLOGRELAY, "0", file}, {kVirtualClock, {}, {}});
+    EXPECT_FALSE(relay.wait(milliseconds(300))) << relay.out();
+    root.write("/late.tmp", "abc");
+    ASSERT_EQ(0, rename(root.path("/late.tmp").c_str(), file.c_str()));
+    ASSERT_TRUE(relay.wait(kLimit));
+    EXPECT_EQ(0, relay.result().exitCode);
+    EXPECT_EQ("\n Opened file " + file + " successfully" + readLine(3, 3) + kEof, relay.out());
+}
+
+TEST_F(RelayProgram, ClientThatAsksForEveryChunkGetsTheFileInOrder) {
+    cvtest::Child relay = start(std::to_string(port));
+    // Connected before the relay opens the log file, so accepted before the first chunk.
+    unique_fd client = connectClient(port);
+    unique_fd writer = openWriter();
+    std::string data(3000, '\0');
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i * 7 + i / 256);
+    ASSERT_EQ(3, ::send(client.get(), "abc", 3, 0));
+    ASSERT_EQ(3000, write(writer.get(), data.data(), data.size()));
+    writer.reset();
+
+    EXPECT_EQ(data, receiveAll(client.get()));
+    expectExit(relay, 0);
+    EXPECT_NE(std::string::npos, relay.out().find("Client connected!\r\n"));
+    EXPECT_NE(std::string::npos, relay.out().find(readLine(1024, 1024) + readLine(1024, 2048) +
+                                                  readLine(952, 3000) + kEof));
+}
+
+TEST_F(RelayProgram, ChunksReadWithoutAClientNeverReachALaterOne) {
+    cvtest::Child relay = start(std::to_string(port));
+    unique_fd writer = openWriter();
+    const std::string first(1024, '1'), second(1024, '2'), third(100, '3');
+    feed(relay, writer.get(), first, 1024);
+    ASSERT_EQ(std::string::npos, relay.out().find("Client connected!"));
+    // Accepted before the second or the third chunk is read.
+    unique_fd client = connectClient(port);
+    ASSERT_EQ(2, ::send(client.get(), "go", 2, 0));
+    feed(relay, writer.get(), second, 2048);
+    const bool beforeSecond =
+        relay.out().find("Client connected!") < relay.out().find(readLine(1024, 2048));
+    feedLast(writer, third);
+
+    EXPECT_EQ(beforeSecond ? second + third : third, receiveAll(client.get()));
+    expectExit(relay, 0);
+}
+
+TEST_F(RelayProgram, ClientResetBeforeItsRequestLosesTheChunkAndTheNextClientIsServed) {
+    cvtest::Child relay = start(std::to_string(port));
+    unique_fd first = connectClient(port);
+    unique_fd writer = openWriter();
+    ASSERT_TRUE(relay.waitForOutput("Client connected!\r\n", kLimit)) << relay.out();
+    // Waits in the listening queue while the first client is served.
+    unique_fd second = connectClient(port);
+    reset(first);
+    feed(relay, writer.get(), std::string(1024, 'a'), 1024);
+    ASSERT_TRUE(relay.waitForOutput("FW LOGGER ERROR: Client disconnected\r\n", kLimit));
+    ASSERT_EQ(1, ::send(second.get(), "g", 1, 0));
+    feedLast(writer, std::string(10, 'b'));
+
+    EXPECT_EQ(std::string(10, 'b'), receiveAll(second.get()));
+    expectExit(relay, 0);
+    EXPECT_TRUE(relay.waitForOutput("Client connected!\r\n", milliseconds(0))) << relay.out();
+}
+
+TEST_F(RelayProgram, ClientThatVanishesIsDroppedAndTheRunGoesOn) {
+    cvtest::Child relay = start(std::to_string(port));
+    unique_fd client = connectClient(port);
+    unique_fd writer = openWriter();
+    ASSERT_EQ(20, ::send(client.get(), std::string(20, 'r').data(), 20, 0));
+    const std::string chunk(1024, 'c');
+    feed(relay, writer.get(), chunk, 1024);
+    client.reset();
+    int total = 1024;
+    while (relay.out().find("Send failed!") == std::string::npos &&
+           relay.out().find("Client disconnected") == std::string::npos && total < 20 * 1024) {
+        total += 1024;
+        feed(relay, writer.get(), chunk, total);
+    }
+    writer.reset();
+
+    expectExit(relay, 0);
+    EXPECT_EQ(0, relay.result().signal);
+    EXPECT_TRUE(relay.out().find("Send failed! 1024 ") != std::string::npos ||
+                relay.out().find("Client disconnected") != std::string::npos)
+        << relay.out();
+    EXPECT_NE(std::string::npos, relay.out().find(kEof));
+}
+
+} // namespace
