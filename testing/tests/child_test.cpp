@@ -18,7 +18,7 @@ TEST(Child, StartsWithEnvironmentLimitsAndIgnoredSignalsAndEndsOnSignal) {
     cvtest::Child child = cvtest::Child::start({CHILD_PROBE, "wait"}, options);
 
     ASSERT_TRUE(child.waitForOutput("fsize=150 xfsz=ignored value=seven\n", seconds(30)))
-        << child.out() << child.err();
+            << child.out() << child.err();
     // A text is matched once: the next wait looks after the previous match.
     EXPECT_FALSE(child.waitForOutput("value=seven", milliseconds(50)));
     EXPECT_FALSE(child.wait(milliseconds(50)));
