@@ -66,6 +66,16 @@ class CollectorProgram : public ::testing::Test {
         return {};
     }
 
+    // drvlogcollect cannot open its output: status 1 and the one error line.
+    void expectOutputRefused() const {
+        const cvtest::ChildResult result =
+                cvtest::runChild({DRVLOGCOLLECT}, options().env, seconds(30));
+        EXPECT_EQ(1, result.exitCode);
+        EXPECT_EQ(std::vector<cvtest::LogLine>(
+                          {{ANDROID_LOG_ERROR, "WL_LOGGER", "Could not open output log file"}}),
+                  result.log());
+    }
+
     cvtest::DeviceRoot root;
 };
 
@@ -107,12 +117,7 @@ TEST_F(CollectorProgram, FirmwareCollectorReadsItsOwnNode) {
 }
 
 TEST_F(CollectorProgram, MissingOutputFolderEndsWithStatus1) {
-    const cvtest::ChildResult result =
-            cvtest::runChild({DRVLOGCOLLECT}, options().env, seconds(30));
-    EXPECT_EQ(1, result.exitCode);
-    EXPECT_EQ(std::vector<cvtest::LogLine>(
-                      {{ANDROID_LOG_ERROR, "WL_LOGGER", "Could not open output log file"}}),
-              result.log());
+    expectOutputRefused();
     EXPECT_FALSE(root.exists(kLogDir));
 }
 
@@ -124,12 +129,7 @@ TEST_F(CollectorProgram, LinkAtTheOutputNameIsRefusedAndItsTargetUntouched) {
          namesBetween("driver_debug_%Y_%m_%d_%H_%M_%S.log", now, now + 15)) {
         std::filesystem::create_symlink(root.path("/data/precious"), root.path(name));
     }
-    const cvtest::ChildResult result =
-            cvtest::runChild({DRVLOGCOLLECT}, options().env, seconds(30));
-    EXPECT_EQ(1, result.exitCode);
-    EXPECT_EQ(std::vector<cvtest::LogLine>(
-                      {{ANDROID_LOG_ERROR, "WL_LOGGER", "Could not open output log file"}}),
-              result.log());
+    expectOutputRefused();
     EXPECT_EQ("keep", root.read("/data/precious"));
 }
 

@@ -105,7 +105,8 @@ class RelayProgram : public ::testing::Test {
 
     // Writes the file's last bytes and closes it: the relay reads them and reaches the end.
     static void feedLast(unique_fd& writer, const std::string& chunk) {
-        ASSERT_EQ(static_cast<ssize_t>(chunk.size()), write(writer.get(), chunk.data(), chunk.size()));
+        ASSERT_EQ(static_cast<ssize_t>(chunk.size()),
+                  write(writer.get(), chunk.data(), chunk.size()));
         writer.reset();
     }
 
@@ -134,11 +135,11 @@ TEST(RelayStart, RefusesMissingArgumentsAndPortsOutOfRange) {
     const std::string usage = "Usage: ./fwlogrelay [listen port] [log file]\n";
     const std::string binding = "FW LOGGER ERROR: on binding\r\n\r\n";
     const BadStart cases[] = {
-        {{}, "", usage},
-        {{"0"}, "", usage},
-        {{"65536", "/nonexistent"}, binding, ""},
-        {{"-1", "/nonexistent"}, binding, ""},
-        {{"99999999999999999999", "/nonexistent"}, binding, ""},
+            {{}, "", usage},
+            {{"0"}, "", usage},
+            {{"65536", "/nonexistent"}, binding, ""},
+            {{"-1", "/nonexistent"}, binding, ""},
+            {{"99999999999999999999", "/nonexistent"}, binding, ""},
     };
     for (const BadStart& c : cases) {
         std::vector<std::string> argv = {FWLOGRELAY};
@@ -158,16 +159,16 @@ struct FileCase {
 
 TEST(RelayWithoutServer, ReadsTheFileToItsEndInChunks) {
     const FileCase cases[] = {
-        {"0", 2500, readLine(1024, 1024) + readLine(1024, 2048) + readLine(452, 2500)},
-        {"none", 2048, readLine(1024, 1024) + readLine(1024, 2048) + readLine(0, 2048)},
-        {"0", 0, readLine(0, 0)},
+            {"0", 2500, readLine(1024, 1024) + readLine(1024, 2048) + readLine(452, 2500)},
+            {"none", 2048, readLine(1024, 1024) + readLine(1024, 2048) + readLine(0, 2048)},
+            {"0", 0, readLine(0, 0)},
     };
     cvtest::DeviceRoot root;
     for (const FileCase& c : cases) {
         const std::string file = root.path("/log");
         root.write("/log", std::string(c.size, 'x'));
         const cvtest::ChildResult result =
-            cvtest::runChild({FWLOGRELAY, c.port, file}, kVirtualClock, kLimit);
+                cvtest::runChild({FWLOGRELAY, c.port, file}, kVirtualClock, kLimit);
         EXPECT_EQ(0, result.exitCode) << c.size;
         EXPECT_EQ("\n Opened file " + file + " successfully" + c.reads + kEof, result.out);
     }
@@ -177,7 +178,7 @@ TEST(RelayWithoutServer, ReadErrorEndsTheRunWithStatus1) {
     cvtest::DeviceRoot root;
     root.makeDir("/log");
     const cvtest::ChildResult result =
-        cvtest::runChild({FWLOGRELAY, "0", root.path("/log")}, kVirtualClock, kLimit);
+            cvtest::runChild({FWLOGRELAY, "0", root.path("/log")}, kVirtualClock, kLimit);
     EXPECT_EQ(1, result.exitCode);
     EXPECT_EQ("\n Opened file " + root.path("/log") + " successfully" + readLine(0, 0) + kEof,
               result.out);
@@ -225,7 +226,7 @@ TEST_F(RelayProgram, ChunksReadWithoutAClientNeverReachALaterOne) {
     ASSERT_EQ(2, ::send(client.get(), "go", 2, 0));
     feed(relay, writer.get(), second, 2048);
     const bool beforeSecond =
-        relay.out().find("Client connected!") < relay.out().find(readLine(1024, 2048));
+            relay.out().find("Client connected!") < relay.out().find(readLine(1024, 2048));
     feedLast(writer, third);
 
     EXPECT_EQ(beforeSecond ? second + third : third, receiveAll(client.get()));
@@ -270,7 +271,7 @@ TEST_F(RelayProgram, ClientThatVanishesIsDroppedAndTheRunGoesOn) {
     EXPECT_EQ(0, relay.result().signal);
     EXPECT_TRUE(relay.out().find("Send failed! 1024 ") != std::string::npos ||
                 relay.out().find("Client disconnected") != std::string::npos)
-        << relay.out();
+            << relay.out();
     EXPECT_NE(std::string::npos, relay.out().find(kEof));
 }
 
