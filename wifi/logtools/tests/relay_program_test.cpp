@@ -221,12 +221,14 @@ TEST_F(RelayProgram, ChunksReadWithoutAClientNeverReachALaterOne) {
     const std::string first(1024, '1'), second(1024, '2'), third(100, '3');
     feed(relay, writer.get(), first, 1024);
     ASSERT_EQ(std::string::npos, relay.out().find("Client connected!"));
-    // Accepted before the second or the third chunk is read.
+    // Accepted before the second or the third chunk is read. It asks for exactly the chunks
+    // it is served: a request left unread would make the relay's close a reset.
     unique_fd client = connectClient(port);
-    ASSERT_EQ(2, ::send(client.get(), "go", 2, 0));
     feed(relay, writer.get(), second, 2048);
     const bool beforeSecond =
             relay.out().find("Client connected!") < relay.out().find(readLine(1024, 2048));
+    const size_t requests = beforeSecond ? 2 : 1;
+    ASSERT_EQ(static_cast<ssize_t>(requests), ::send(client.get(), "go", requests, 0));
     feedLast(writer, third);
 
     EXPECT_EQ(beforeSecond ? second + third : third, receiveAll(client.get()));
