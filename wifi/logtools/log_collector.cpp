@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <stdarg.h>
 #include <stdio.h>
-#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,21 +22,6 @@ constexpr int kLevelDebug = 0;
 constexpr size_t kNameSize = 257;
 constexpr size_t kReadSize = 4096;
 constexpr uint64_t kStartDelayMs = 2000;
-
-int priorityOf(int level) {
-    switch (level) {
-        case 0:
-            return ANDROID_LOG_DEBUG;
-        case 1:
-            return ANDROID_LOG_INFO;
-        case 2:
-            return ANDROID_LOG_WARN;
-        case 3:
-            return ANDROID_LOG_ERROR;
-        default:
-            return level;
-    }
-}
 
 // Writes all of `data`; false when a write fails.
 bool writeAll(const CollectorVariant& c, int fd, const char* data, size_t size) {
@@ -78,7 +62,7 @@ void logger_print(int level, const char* format, ...) {
     if (level < kLevelError) return;
     va_list args;
     va_start(args, format);
-    __android_log_vprint(priorityOf(level), LOG_TAG, format, args);
+    __android_log_vprint(level == kLevelError ? ANDROID_LOG_ERROR : level, LOG_TAG, format, args);
     va_end(args);
 }
 
