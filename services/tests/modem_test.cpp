@@ -1,16 +1,11 @@
 #include <dirent.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <android-base/unique_fd.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -156,42 +151,6 @@ TEST_F(ModemShutdown, MissingProcDirectoryIsLogged) {
                               "get_pid_command /proc: No such file or directory"));
 }
 
-// One line of the child's output, or what came before a 10 s silence; answers come at once.
-std::string readLine(int fd) {
-    std::string line;
-    char c = 0;
-    pollfd readable{fd, POLLIN, 0};
-    while (line.empty() || line.back() != '\n') {
-        if (poll(&readable, 1, 10000) != 1 || read(fd, &c, 1) != 1) break;
-        line += c;
-    }
-    return line;
-}
-
-// Kills and reaps a child that is still there when the test ends.
-class ChildGuard {
-  public:
-    explicit ChildGuard(pid_t pid) : mPid(pid) {}
-    ~ChildGuard() {
-        if (mPid > 0) {
-            kill(mPid, SIGKILL);
-            waitpid(mPid, nullptr, 0);
-        }
-    }
-    ChildGuard(const ChildGuard&) = delete;
-    ChildGuard& operator=(const ChildGuard&) = delete;
-
-    // Reaps the child; its exit status.
-    int wait() {
-        int status = 0;
-        waitpid(std::exchange(mPid, 0), &status, 0);
-        return status;
-    }
-
-  private:
-    pid_t mPid;
-};
-
 // The radio-daemon stand-in, a real process named "rild" with prctl, receives the signal
 // through kill(). Its pid is the only entry of the fake /proc, and it is not reaped before the
 // request (it cannot end before the signal comes), so the pid cannot have passed to another
@@ -199,35 +158,18 @@ class ChildGuard {
 TEST(ModemShutdownRealProcess, RadioDaemonStandInReceivesTheSignal) {
     if (getuid() != 0 && getuid() != 1001) GTEST_SKIP() << "needs to run as root or radio";
     cvtest::DeviceRoot root;
-    int out[2];
-    ASSERT_EQ(0, pipe2(out, O_CLOEXEC));
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    std::vector<std::string> command = cvtest::targetCommand({RILD_STAND_IN});
-    std::vector<char*> argv;
-    for (std::string& word : command)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    android::base::unique_fd fromChild(out[0]);
-    ASSERT_EQ(0, spawned);
-    ChildGuard child(pid);
-
-    EXPECT_EQ("ready\n", readLine(fromChild.get()));
-    const std::string entry = "/proc/" + std::to_string(pid);
+    cvtest::Child child = cvtest::Child::start({RILD_STAND_IN});
+    ASSERT_TRUE(child.waitForOutput("ready\n", std::chrono::seconds(10))) << child.err();
+    const std::string entry = "/proc/" + std::to_string(child.pid());
     root.makeDir("/proc");
     ASSERT_EQ(0, symlink(entry.c_str(), root.path(entry).c_str()));
     EXPECT_EQ("rild\n", root.read(entry + "/comm"));
 
     services::shutdownModem(kill);
 
-    EXPECT_EQ("continued\n", readLine(fromChild.get()));
-    const int status = child.wait();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(child.waitForOutput("continued\n", std::chrono::seconds(10))) << child.out();
+    ASSERT_TRUE(child.wait(std::chrono::seconds(10)));
+    EXPECT_EQ(0, child.result().exitCode);
 }
 
 } // namespace
