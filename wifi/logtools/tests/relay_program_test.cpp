@@ -26,7 +26,8 @@ constexpr milliseconds kLimit = seconds(30);
 
 const std::map<std::string, std::string> kVirtualClock = {{"CV_VIRTUAL_CLOCK", "1"}};
 
-std::string readLine(size_t n, int total) {
+// The line the relay prints for a chunk of `n` bytes read.
+std::string readReport(size_t n, int total) {
     return "\n read_file : ret=" + std::to_string(n) + ", total=" + std::to_string(total) + "\n";
 }
 
@@ -113,7 +114,7 @@ class RelayProgram : public ::testing::Test {
     // Writes a whole chunk and waits until the relay has read it.
     void feed(cvtest::Child& relay, int writer, const std::string& chunk, int total) {
         ASSERT_EQ(static_cast<ssize_t>(chunk.size()), write(writer, chunk.data(), chunk.size()));
-        ASSERT_TRUE(relay.waitForOutput(readLine(chunk.size(), total), kLimit)) << relay.out();
+        ASSERT_TRUE(relay.waitForOutput(readReport(chunk.size(), total), kLimit)) << relay.out();
     }
 
     void expectExit(cvtest::Child& relay, int status) {
@@ -159,9 +160,9 @@ struct FileCase {
 
 TEST(RelayWithoutServer, ReadsTheFileToItsEndInChunks) {
     const FileCase cases[] = {
-            {"0", 2500, readLine(1024, 1024) + readLine(1024, 2048) + readLine(452, 2500)},
-            {"none", 2048, readLine(1024, 1024) + readLine(1024, 2048) + readLine(0, 2048)},
-            {"0", 0, readLine(0, 0)},
+            {"0", 2500, readReport(1024, 1024) + readReport(1024, 2048) + readReport(452, 2500)},
+            {"none", 2048, readReport(1024, 1024) + readReport(1024, 2048) + readReport(0, 2048)},
+            {"0", 0, readReport(0, 0)},
     };
     cvtest::DeviceRoot root;
     for (const FileCase& c : cases) {
@@ -180,7 +181,7 @@ TEST(RelayWithoutServer, ReadErrorEndsTheRunWithStatus1) {
     const cvtest::ChildResult result =
             cvtest::runChild({FWLOGRELAY, "0", root.path("/log")}, kVirtualClock, kLimit);
     EXPECT_EQ(1, result.exitCode);
-    EXPECT_EQ("\n Opened file " + root.path("/log") + " successfully" + readLine(0, 0) + kEof,
+    EXPECT_EQ("\n Opened file " + root.path("/log") + " successfully" + readReport(0, 0) + kEof,
               result.out);
 }
 
@@ -193,7 +194,7 @@ TEST(RelayWithoutServer, LogFileThatAppearsLateIsOpened) {
     ASSERT_EQ(0, rename(root.path("/late.tmp").c_str(), file.c_str()));
     ASSERT_TRUE(relay.wait(kLimit));
     EXPECT_EQ(0, relay.result().exitCode);
-    EXPECT_EQ("\n Opened file " + file + " successfully" + readLine(3, 3) + kEof, relay.out());
+    EXPECT_EQ("\n Opened file " + file + " successfully" + readReport(3, 3) + kEof, relay.out());
 }
 
 TEST_F(RelayProgram, ClientThatAsksForEveryChunkGetsTheFileInOrder) {
@@ -211,8 +212,8 @@ TEST_F(RelayProgram, ClientThatAsksForEveryChunkGetsTheFileInOrder) {
     EXPECT_EQ(data, receiveAll(client.get()));
     expectExit(relay, 0);
     EXPECT_NE(std::string::npos, relay.out().find("Client connected!\r\n"));
-    EXPECT_NE(std::string::npos, relay.out().find(readLine(1024, 1024) + readLine(1024, 2048) +
-                                                  readLine(952, 3000) + kEof));
+    EXPECT_NE(std::string::npos, relay.out().find(readReport(1024, 1024) + readReport(1024, 2048) +
+                                                  readReport(952, 3000) + kEof));
 }
 
 TEST_F(RelayProgram, ChunksReadWithoutAClientNeverReachALaterOne) {
@@ -226,7 +227,7 @@ TEST_F(RelayProgram, ChunksReadWithoutAClientNeverReachALaterOne) {
     unique_fd client = connectClient(port);
     feed(relay, writer.get(), second, 2048);
     const bool beforeSecond =
-            relay.out().find("Client connected!") < relay.out().find(readLine(1024, 2048));
+            relay.out().find("Client connected!") < relay.out().find(readReport(1024, 2048));
     const size_t requests = beforeSecond ? 2 : 1;
     ASSERT_EQ(static_cast<ssize_t>(requests), ::send(client.get(), "go", requests, 0));
     feedLast(writer, third);
