@@ -14,13 +14,28 @@ target_link_libraries(android::base INTERFACE android::log)
 # JNI code compiles against Android's jni.h, never the JDK's.
 target_include_directories(android::nativehelper INTERFACE ${CV_ANDROID_INCDIR}/nativehelper)
 
+# Depends on every staged target (for tests that look at the tree as a whole).
+add_custom_target(cv_staged)
+
 # cv_stage(<target> <lib|lib/hw|bin|lib/modules>)
-# Builds the target straight into the device tree under ${CV_STAGE_DIR}/system/<dest>.
+# Builds the target straight into the device tree under ${CV_STAGE_DIR}/system/<dest>. Its run
+# path names system/lib relative to the file itself and the host's Android library folder, and
+# nothing else, so a copied tree loads its own libraries.
 function(cv_stage target dest)
   set(dir ${CV_STAGE_DIR}/system/${dest})
+  file(RELATIVE_PATH libdir ${dir} ${CV_STAGE_DIR}/system/lib)
+  string(REGEX REPLACE "/$" "" libdir "${libdir}")
+  if(libdir STREQUAL "")
+    set(origin "$ORIGIN")
+  else()
+    set(origin "$ORIGIN/${libdir}")
+  endif()
   set_target_properties(${target} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${dir}
-    RUNTIME_OUTPUT_DIRECTORY ${dir})
+    RUNTIME_OUTPUT_DIRECTORY ${dir}
+    BUILD_WITH_INSTALL_RPATH ON
+    INSTALL_RPATH "${origin};${CV_ANDROID_LIBDIR}")
+  add_dependencies(cv_staged ${target})
 endfunction()
 
 # cv_log_tag(<target> <tag>): LOG_TAG for every source of the target.

@@ -114,6 +114,13 @@ TEST(VeskCommands, EngineRequestIsAnsweredAndFailsTheCommand) {
     }
     {
         FakeTransport link;
+        link.reply({0x20, 0x42, 0x6C, 0x1F, 0x3F, 0x27}); // 8300 bytes: more than the buffer
+        link.reply(kAck);
+        EXPECT_EQ(Vesk_open_config(), -4);
+        EXPECT_EQ(link.messages(), (std::vector<Bytes>{kOpenConfig, kAnswer2C}));
+    }
+    {
+        FakeTransport link;
         link.reply(kReply27);
         link.failWrite(6, -2); // the first byte of the answer packet
         EXPECT_EQ(Vesk_open_config(), -2);

@@ -11,7 +11,10 @@ namespace {
 constexpr float kMinRateHz = 30, kMaxRateHz = 60;
 constexpr uint16_t kMaxMode = 3;
 constexpr double kTiltGainByMode[kMaxMode + 1] = {0.5, 1.0, 2.0, 4.0};
-constexpr StillnessThresholds kDefaultStill{2.5e-3, 4e-4, 0.25};
+// Stillness thresholds, variance per axis: above the noise of the sensors (some 0.02 m/s^2
+// and 0.01 rad/s), below what a slow turn adds to the accelerometer within a window.
+constexpr StillnessThresholds kDefaultStill{8.3e-4, 1.3e-4, 0.083};
+constexpr int kAxes = 3;
 constexpr double kDefaultBiasRate = 0.5;
 constexpr double kDefaultWindowS = 0.5;
 constexpr double kDefaultAccelBand = 2.0;
@@ -57,8 +60,10 @@ int makeFusionConfig(const iNemoEngine_API_Params* params, const iNemoEngine_API
     out->stillWindow = std::max(2, static_cast<int>(std::lround(pick(kWindow, kDefaultWindowS) *
                                                                 params->sample_rate_hz)));
     out->accelBand = pick(kAccelBand, kDefaultAccelBand);
-    out->still = {pick(kAccelStill, kDefaultStill.accelVar),
-                  pick(kGyroStill, kDefaultStill.gyroVar), pick(kMagStill, kDefaultStill.magVar)};
+    // The detector sums the variances of the three axes.
+    out->still = {kAxes * pick(kAccelStill, kDefaultStill.accelVar),
+                  kAxes * pick(kGyroStill, kDefaultStill.gyroVar),
+                  kAxes * pick(kMagStill, kDefaultStill.magVar)};
     out->learnBias = knobs->gbias_learning != 0;
     out->magnetometerStill = knobs->magnetometer_still != 0;
     out->tiltCorrection = knobs->tilt_correction != 0;

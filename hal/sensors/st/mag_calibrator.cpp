@@ -7,7 +7,7 @@ namespace stsensors {
 
 namespace {
 
-// A new sample joins the fit only this far from every sample held.
+// A new sample joins the fit only this far from every other sample held.
 constexpr double kMinSpacingUt = 8.0;
 constexpr int kMinFitPoints = 9;
 // Fields outside this range are not the earth's field.
@@ -16,9 +16,10 @@ constexpr double kMinRadiusUt = 5.0, kMaxRadiusUt = 500.0;
 struct AccuracyLevel {
     int accuracy;
     double maxRelativeRms; // RMS deviation from the radius, relative to it
-    double minSpread;      // narrowest axis extent of the samples, relative to the diameter
+    double minSpread;      // spread of the samples in their narrowest direction, relative to
+                           // the radius (0.58 for a whole sphere)
 };
-constexpr AccuracyLevel kLevels[] = {{3, 0.03, 0.5}, {2, 0.06, 0.35}, {1, 0.12, 0.2}};
+constexpr AccuracyLevel kLevels[] = {{3, 0.03, 0.18}, {2, 0.05, 0.12}, {1, 0.1, 0.08}};
 
 // Solves the 4x4 system a x = b in place by Gaussian elimination with partial pivoting.
 bool solve4(double a[4][4], double b[4], double x[4]) {
@@ -46,16 +47,43 @@ bool solve4(double a[4][4], double b[4], double x[4]) {
     return true;
 }
 
-double narrowestSpread(const Vec3* points, int count, double radius) {
-    Vec3 lo = points[0], hi = points[0];
-    for (int i = 1; i < count; ++i) {
-        lo = {std::min(lo.x, points[i].x), std::min(lo.y, points[i].y),
-              std::min(lo.z, points[i].z)};
-        hi = {std::max(hi.x, points[i].x), std::max(hi.y, points[i].y),
-              std::max(hi.z, points[i].z)};
+// Smallest eigenvalue of the symmetric 3x3 matrix `a` (closed form).
+double smallestEigenvalue(const double a[3][3]) {
+    const double offDiagonal = a[0][1] * a[0][1] + a[0][2] * a[0][2] + a[1][2] * a[1][2];
+    const double q = (a[0][0] + a[1][1] + a[2][2]) / 3;
+    const double p2 = (a[0][0] - q) * (a[0][0] - q) + (a[1][1] - q) * (a[1][1] - q) +
+                      (a[2][2] - q) * (a[2][2] - q) + 2 * offDiagonal;
+    const double p = std::sqrt(p2 / 6);
+    if (p < 1e-12) return q;
+    double b[3][3];
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c)
+            b[r][c] = (a[r][c] - (r == c ? q : 0)) / p;
     }
-    const Vec3 extent = hi - lo;
-    return std::min(extent.x, std::min(extent.y, extent.z)) / (2 * radius);
+    const double det = b[0][0] * (b[1][1] * b[2][2] - b[1][2] * b[2][1]) -
+                       b[0][1] * (b[1][0] * b[2][2] - b[1][2] * b[2][0]) +
+                       b[0][2] * (b[1][0] * b[2][1] - b[1][1] * b[2][0]);
+    const double phi = std::acos(std::clamp(det / 2, -1.0, 1.0)) / 3;
+    return q + 2 * p * std::cos(phi + 2 * M_PI / 3);
+}
+
+// Standard deviation of the samples along their narrowest direction, relative to `radius`:
+// small when they lie on a flat arc, whatever their extent along the axes.
+double narrowestSpread(const Vec3* points, int count, double radius) {
+    Vec3 mean;
+    for (int i = 0; i < count; ++i)
+        mean = mean + points[i];
+    mean = mean * (1.0 / count);
+    double cov[3][3] = {};
+    for (int i = 0; i < count; ++i) {
+        const Vec3 d = points[i] - mean;
+        const double v[3] = {d.x, d.y, d.z};
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c)
+                cov[r][c] += v[r] * v[c] / count;
+        }
+    }
+    return std::sqrt(std::max(0.0, smallestEigenvalue(cov))) / radius;
 }
 
 } // namespace
@@ -101,14 +129,28 @@ MagResult MagCalibrator::run(const Vec3& field) {
 }
 
 bool MagCalibrator::takePoint(const Vec3& p) {
+    // The held sample nearest to the new one gives way when the set is full, so the samples
+    // keep covering every direction they reached and hand motion on a short arc only renews
+    // the samples of that arc.
+    int nearest = -1;
+    double nearestDistance = 0, secondDistance = kMinSpacingUt;
     for (int i = 0; i < mState.pointCount; ++i) {
-        if ((mState.points[i] - p).norm() < kMinSpacingUt) return false;
+        const double d = (mState.points[i] - p).norm();
+        if (nearest < 0 || d < nearestDistance) {
+            if (nearest >= 0) secondDistance = std::min(secondDistance, nearestDistance);
+            nearest = i;
+            nearestDistance = d;
+        } else {
+            secondDistance = std::min(secondDistance, d);
+        }
     }
-    if (mState.pointCount == kMagMaxPoints) {
-        std::copy(mState.points + 1, mState.points + kMagMaxPoints, mState.points);
-        --mState.pointCount;
+    if (mState.pointCount < kMagMaxPoints) {
+        if (nearest >= 0 && nearestDistance < kMinSpacingUt) return false;
+        mState.points[mState.pointCount++] = p;
+        return true;
     }
-    mState.points[mState.pointCount++] = p;
+    if (secondDistance < kMinSpacingUt) return false;
+    mState.points[nearest] = p;
     return true;
 }
 
@@ -128,8 +170,8 @@ void MagCalibrator::refit() {
             }
         }
     }
-    // The samples no longer agree on a sphere (or do not yet cover one): keep the offset but
-    // do not vouch for it.
+    // The samples no longer agree on a sphere (or do not fix one): keep the offset but do not
+    // vouch for it.
     mState.accuracy = std::min(mState.accuracy, 1);
 }
 

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -83,9 +84,9 @@ void CameraContext::storeBitmapImage(const char* buffer, const char* name, int n
     snprintf(digits, sizeof(digits), "%03d", number);
     const std::string path = std::string("/tmp/Frame_") + name + "_" + digits + ".bmp";
     ALOGI("%s Opening %s", "storeBitmapImage", path.c_str());
-    const android::base::unique_fd fd(open(cv::devicePath(path.c_str()).c_str(),
-                                           O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                                           0600));
+    const std::string file = cv::devicePath(path.c_str());
+    android::base::unique_fd fd(
+            open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd < 0) {
         ALOGE("%s:: FAILURE to Store Image File", "storeBitmapImage");
         return;
@@ -103,5 +104,10 @@ void CameraContext::storeBitmapImage(const char* buffer, const char* name, int n
             image.resize(image.size() + stride - static_cast<size_t>(width), 0);
         }
     }
-    android::base::WriteFully(fd.get(), image.data(), image.size());
+    // A cut file would pass for a whole one.
+    if (!android::base::WriteFully(fd.get(), image.data(), image.size()) ||
+        close(fd.release()) != 0) {
+        ALOGE("%s:: FAILURE to Store Image File", "storeBitmapImage");
+        unlink(file.c_str());
+    }
 }

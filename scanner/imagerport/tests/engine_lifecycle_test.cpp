@@ -131,6 +131,37 @@ TEST_F(Lifecycle, RequestedFrameIsCopiedAndSignalledUnderTheContextLock) {
     EXPECT_TRUE(log.contains(ANDROID_LOG_INFO, kCam, "+++ Skipping not requested frame 2 ++"));
 }
 
+TEST_F(Lifecycle, EachFrameGoesToTheLatestRequestedBuffer) {
+    scan_engine_device* t = initialised();
+    ASSERT_NE(nullptr, t);
+    ASSERT_EQ(1, t->start());
+    for (void* b : buffers)
+        memset(b, 0, kWidth * kHeight);
+    auto handOvers = [this] {
+        const std::vector<LogLine> lines = log.lines();
+        return std::count_if(lines.begin(), lines.end(), [](const LogLine& l) {
+            return l.text.find("CameraContext::setFrameBuffer(void*)") != std::string::npos;
+        });
+    };
+
+    // One request after the other: each frame fills the buffer asked for.
+    request(t, 1);
+    ASSERT_TRUE(cameras.sendPreviewFrame(kCameraId, nv21Frame(kWidth, kHeight, 11)));
+    request(t, 4);
+    ASSERT_TRUE(cameras.sendPreviewFrame(kCameraId, nv21Frame(kWidth, kHeight, 44)));
+    EXPECT_EQ(11, static_cast<uint8_t*>(buffers[1])[0]);
+    EXPECT_EQ(44, static_cast<uint8_t*>(buffers[4])[0]);
+
+    // Two requests before a frame: the later one is served, the earlier one dropped.
+    ASSERT_EQ(1, t->acquire_frame(2));
+    ASSERT_EQ(1, t->acquire_frame(5));
+    ASSERT_TRUE(eventually([&] { return handOvers() == 4; }));
+    ASSERT_TRUE(cameras.sendPreviewFrame(kCameraId, nv21Frame(kWidth, kHeight, 55)));
+    EXPECT_EQ(55, static_cast<uint8_t*>(buffers[5])[0]);
+    EXPECT_EQ(0, static_cast<uint8_t*>(buffers[2])[0]);
+    EXPECT_EQ(3, gFrames);
+}
+
 TEST_F(Lifecycle, StopEndsBoostAndDeliveryButKeepsThePreview) {
     scan_engine_device* t = initialised();
     ASSERT_NE(nullptr, t);

@@ -1,4 +1,6 @@
 // Frame dumps: the BMP layout and the files the frame path writes under /tmp.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <gmock/gmock.h>
@@ -121,6 +123,25 @@ TEST_F(Dump, MissingFolderLosesOnlyTheDump) {
     settle(2, 1);
     const char frame[] = {1, 2};
     CameraContext::storeBitmapImage(frame, "camera", 3);
+    EXPECT_TRUE(log.contains(ANDROID_LOG_ERROR, kCam,
+                             "storeBitmapImage:: FAILURE to Store Image File"));
+}
+
+TEST_F(Dump, CutWriteRemovesThePartialFile) {
+    root.makeDir("/tmp");
+    settle(64, 64);
+    const std::vector<char> frame(64 * 64, 0x33);
+    // Files of this process may not grow past 2000 bytes: the write stops short.
+    rlimit before{};
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &before));
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 2000;
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+    CameraContext::storeBitmapImage(frame.data(), "toKDX", 5);
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &before));
+
+    EXPECT_FALSE(root.exists("/tmp/Frame_toKDX_005.bmp"));
     EXPECT_TRUE(log.contains(ANDROID_LOG_ERROR, kCam,
                              "storeBitmapImage:: FAILURE to Store Image File"));
 }

@@ -69,10 +69,17 @@ struct CKDXZirraSpiIO::Watch {
     const std::string path;
     const android::base::unique_fd wakeRead; // the line's wake-up pipe, duplicated
 
+    // Whether the watcher is wanted. A stop from the watcher's own client call can be undone
+    // by a registration from that call; a stop from any other thread cannot, so that thread's
+    // wait for the watcher always ends.
+    enum class State { kRunning, kStoppedFromCall, kStopped };
+
+    bool running() const { return state == State::kRunning; }
+
     // shared between the registering thread and the watcher thread
     std::atomic<IKDX_IOClient*> client;
-    std::atomic<bool> running{true}; // the watcher is wanted
-    std::atomic<bool> alive{true};   // the watcher thread is inside its loop
+    std::atomic<State> state{State::kRunning};
+    std::atomic<bool> alive{true}; // the watcher thread is inside its loop
 
     // Set on the watcher thread itself, by the line's destructor inside a client call: the
     // thread then owns the watch.
@@ -127,14 +134,17 @@ void CKDXZirraSpiIO::RegisterStatusChangedClient(IKDX_IOClient* client) {
 
 void CKDXZirraSpiIO::startWatcher(IKDX_IOClient* client) {
     // A running watcher (or one whose node did not open) only takes the new client.
-    if (mWatch && mWatch->running) {
+    if (mWatch && mWatch->running()) {
         mWatch->client = client;
         return;
     }
-    // Stopped and registered again from the watcher's own client call: that thread carries on.
+    // Registered from the watcher's own client call after a stop: the thread carries on if
+    // that call stopped it, and ends if another thread did (and waits for it).
     if (mWatch && onWatcherThread()) {
-        mWatch->client = client;
-        mWatch->running = true;
+        auto stopped = Watch::State::kStoppedFromCall;
+        if (mWatch->state.compare_exchange_strong(stopped, Watch::State::kRunning)) {
+            mWatch->client = client;
+        }
         return;
     }
     // A watcher stopped from its own client call ends once the call returns.
@@ -148,14 +158,20 @@ void CKDXZirraSpiIO::startWatcher(IKDX_IOClient* client) {
 }
 
 void CKDXZirraSpiIO::stopWatcher() {
-    if (!mWatch || !mWatch->running) return;
+    if (!mWatch) return;
+    if (onWatcherThread()) {
+        // The loop ends once the call returns; the thread is joined by the next start or the
+        // destructor.
+        auto running = Watch::State::kRunning;
+        if (mWatch->state.compare_exchange_strong(running, Watch::State::kStoppedFromCall)) {
+            mWatch->client = nullptr;
+        }
+        return;
+    }
+    if (mWatch->state.exchange(Watch::State::kStopped) == Watch::State::kStopped) return;
     mWatch->client = nullptr;
-    mWatch->running = false;
     const char wake = kWakeByte;
     TEMP_FAILURE_RETRY(write(mWakeWrite.get(), &wake, 1));
-    // From the watcher's own client call the loop ends once the call returns; the thread is
-    // joined by the next start or the destructor.
-    if (onWatcherThread()) return;
     mThread.join();
     mWatch.reset();
 }
@@ -178,7 +194,7 @@ void CKDXZirraSpiIO::Watch::ThreadRun() {
     char value[kNodeReadSize];
     // The present value, so that the first wait does not fire on it.
     TEMP_FAILURE_RETRY(read(node.get(), value, sizeof(value)));
-    while (running) {
+    while (running()) {
         pollfd fds[2] = {{node.get(), POLLPRI, 0}, {wakeRead.get(), POLLIN, 0}};
         if (cv_poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
@@ -189,7 +205,7 @@ void CKDXZirraSpiIO::Watch::ThreadRun() {
             char drained[16];
             while (read(wakeRead.get(), drained, sizeof(drained)) > 0) {
             }
-            if (!running) break;
+            if (!running()) break;
         }
         if (fds[0].revents & POLLNVAL) break;
         if (fds[0].revents & POLLPRI) {

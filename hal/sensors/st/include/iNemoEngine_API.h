@@ -14,9 +14,10 @@ extern "C" {
 typedef struct {
     float sample_rate_hz; // nominal filter rate, 30 to 60 Hz
     uint16_t mode;        // tilt-correction speed, 0 (slowest) to 3 (fastest)
-    // [0] accelerometer stillness threshold, variance in (m/s^2)^2
-    // [1] gyroscope stillness threshold, variance in (rad/s)^2
-    // [2] magnetometer stillness threshold, variance in (input unit)^2
+    // [0] accelerometer stillness threshold, variance per axis in (m/s^2)^2
+    // [1] gyroscope stillness threshold, variance per axis in (rad/s)^2
+    // [2] magnetometer stillness threshold, variance per axis in (input unit)^2
+    //     (a window is still while the mean of its three axes' variances stays below)
     // [3] tilt-correction gain in 1/s (default: by mode)
     // [4] share of the still-window mean taken into the bias, above 0 up to 1 (default 0.5)
     // [5] stillness window in seconds (default 0.5)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <thread>
 
 #include "iNemoEngine_API.h"
@@ -290,6 +291,63 @@ TEST_F(FusionApiTest, LearnsAStillGyroscopeOffsetAndSavesIt) {
     std::memcpy(bias, saved.data(), sizeof(bias));
     expectNear(bias, offset, 1e-5f, "saved bias (rad/s)");
     EXPECT_FALSE(root.exists("/data/iNemo_gbias.dat"));
+}
+
+// Samples of a real unit at the module's 50 Hz: 0.02 m/s^2 of accelerometer noise and
+// 0.003 rad/s of gyroscope noise per axis.
+class NoisySensors {
+  public:
+    explicit NoisySensors(unsigned seed) : mRandom(seed) {}
+    void step(V3 acc, V3 gyro) {
+        const float in[9] = {
+                acc.x + noise(0.02),   acc.y + noise(0.02),   acc.z + noise(0.02),  0, 0.7f, 0.7f,
+                gyro.x + noise(0.003), gyro.y + noise(0.003), gyro.z + noise(0.003)};
+        iNemoEngine_API_Run(kStepNs, in);
+    }
+    static constexpr int64_t kStepNs = 20'000'000;
+
+  private:
+    float noise(double sigma) { return static_cast<float>(sigma * mNormal(mRandom)); }
+    std::mt19937 mRandom;
+    std::normal_distribution<double> mNormal;
+};
+
+// The bias the library saved, in rad/s.
+V3 savedBias(const cvtest::DeviceRoot& root) {
+    const std::string saved = root.read("/data/iNemo_gbias.dat");
+    V3 bias{};
+    if (saved.size() == sizeof(bias)) std::memcpy(&bias, saved.data(), sizeof(bias));
+    return bias;
+}
+
+TEST_F(FusionApiTest, LearnsTheOffsetOfANoisyGyroscopeLyingStill) {
+    const V3 offset{0.0175f, 0.0f, -0.0087f}; // 1 and -0.5 degrees per second
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        init();
+        iNemoEngine_API_enable_6X(1);
+        NoisySensors unit(seed);
+        for (int i = 0; i < 1500; ++i) // 30 s
+            unit.step({0, 0, kG}, offset);
+        ASSERT_EQ(0, iNemoEngine_API_enable_6X(0));
+        const V3 bias = savedBias(root);
+        float learned[3] = {bias.x, bias.y, bias.z};
+        expectNear(learned, offset, 0.0015f, "learned offset");
+    }
+}
+
+TEST_F(FusionApiTest, SlowSteadyTiltTeachesNoOffset) {
+    // 5 degrees per second about X: steady enough for the gyroscope alone to look still, but
+    // the accelerometer sees the device turn.
+    const double rate = 5 * M_PI / 180;
+    init();
+    iNemoEngine_API_enable_6X(1);
+    NoisySensors unit(7);
+    for (int i = 0; i < 1000; ++i) {
+        const double angle = rate * i * NoisySensors::kStepNs * 1e-9;
+        unit.step(tiltedAbout_X(angle), {static_cast<float>(rate), 0, 0});
+    }
+    ASSERT_EQ(0, iNemoEngine_API_enable_6X(0));
+    EXPECT_NEAR(savedBias(root).x, 0, 0.002);
 }
 
 TEST_F(FusionApiTest, TurningDeviceTeachesNoOffset) {

@@ -3,10 +3,12 @@
 
 #include <cvtest/device_root.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <random>
 
 #include "ST_MagCalibration_API.h"
 #include "mag_state_vector.h"
@@ -109,6 +111,126 @@ TEST_F(MagCalApiTest, SamplesInOnePlaneGiveNoCalibration) {
     EXPECT_EQ(out.accuracy, 0);
     expectVec(out.bias, {0, 0, 0}, 0, "offset");
 }
+
+// Hand motions of a device in a 48 uT field dipping 60 degrees, sampled at 25 Hz with 0.3 uT of
+// noise per axis, behind a hard-iron offset. Each motion is the device's attitude over time.
+enum class Motion { kRandom, kTumbling, kFigureEight, kYawOnly };
+
+struct Rotation {
+    double m[3][3];
+    V3 toDevice(V3 w) const { // transpose: world to device
+        return {m[0][0] * w.x + m[1][0] * w.y + m[2][0] * w.z,
+                m[0][1] * w.x + m[1][1] * w.y + m[2][1] * w.z,
+                m[0][2] * w.x + m[1][2] * w.y + m[2][2] * w.z};
+    }
+};
+
+Rotation fromQuaternion(double w, double x, double y, double z) {
+    const double n = std::sqrt(w * w + x * x + y * y + z * z);
+    w /= n, x /= n, y /= n, z /= n;
+    return {{{1 - 2 * (y * y + z * z), 2 * (x * y - w * z), 2 * (x * z + w * y)},
+             {2 * (x * y + w * z), 1 - 2 * (x * x + z * z), 2 * (y * z - w * x)},
+             {2 * (x * z - w * y), 2 * (y * z + w * x), 1 - 2 * (x * x + y * y)}}};
+}
+
+class HandMotion {
+  public:
+    HandMotion(Motion motion, unsigned seed) : mMotion(motion), mRandom(seed) {}
+
+    // The attitude at sample i (25 Hz).
+    Rotation next(int i) {
+        const double t = i * kPeriodS;
+        switch (mMotion) {
+            case Motion::kRandom:
+                return fromQuaternion(mNormal(mRandom), mNormal(mRandom), mNormal(mRandom),
+                                      mNormal(mRandom));
+            case Motion::kTumbling: {
+                // The turn rate wanders smoothly, up to about 2 rad/s about any axis.
+                for (double* w : {&mRate.x, &mRate.y, &mRate.z})
+                    *w = std::clamp(*w * 0.98 + 0.15 * mNormal(mRandom), -2.0, 2.0);
+                const double half = kPeriodS / 2;
+                const double w = mQ[0], x = mQ[1], y = mQ[2], z = mQ[3];
+                const V3 r = mRate;
+                mQ[0] = w - half * (x * r.x + y * r.y + z * r.z);
+                mQ[1] = x + half * (w * r.x + y * r.z - z * r.y);
+                mQ[2] = y + half * (w * r.y - x * r.z + z * r.x);
+                mQ[3] = z + half * (w * r.z + x * r.y - y * r.x);
+                return fromQuaternion(mQ[0], mQ[1], mQ[2], mQ[3]);
+            }
+            case Motion::kFigureEight: {
+                const double yaw = 1.2 * std::sin(0.9 * t), pitch = 0.6 * std::sin(1.8 * t);
+                return fromQuaternion(std::cos(yaw / 2) * std::cos(pitch / 2),
+                                      std::cos(yaw / 2) * std::sin(pitch / 2),
+                                      std::sin(yaw / 2) * std::sin(pitch / 2),
+                                      std::sin(yaw / 2) * std::cos(pitch / 2));
+            }
+            case Motion::kYawOnly:
+                return fromQuaternion(std::cos(0.6 * t), 0, 0, std::sin(0.6 * t));
+        }
+        return {};
+    }
+    double noise() { return 0.3 * mNormal(mRandom); }
+
+    static constexpr double kPeriodS = 0.04;
+
+  private:
+    const Motion mMotion;
+    std::mt19937 mRandom;
+    std::normal_distribution<double> mNormal;
+    V3 mRate{1.0, -0.5, 0.7};
+    double mQ[4] = {1, 0, 0, 0};
+};
+
+struct MotionCase {
+    const char* name;
+    Motion motion;
+    int lowestFinalAccuracy; // after a minute
+    int highestAccuracy;
+};
+
+class MagCalMotion : public MagCalApiTest, public testing::WithParamInterface<MotionCase> {};
+
+TEST_P(MagCalMotion, AccuracyNeverOverstatesTheOffset) {
+    const MotionCase& c = GetParam();
+    const V3 offset{20, -35, 12};
+    const double dip = 60 * M_PI / 180;
+    const V3 earth{0, 48 * std::cos(dip), -48 * std::sin(dip)};
+    for (unsigned seed = 1; seed <= 5; ++seed) {
+        SCOPED_TRACE(seed);
+        ST_MagCalibration_API_DeInit(40);
+        root.remove(kStateFile);
+        ASSERT_EQ(0, ST_MagCalibration_API_Init(40));
+        HandMotion hand(c.motion, seed);
+        ST_MagCalibration_Output out{};
+        int highest = 0;
+        for (int i = 0; i < 1500; ++i) {
+            const V3 f = hand.next(i).toDevice(earth);
+            out = run({f.x + offset.x + hand.noise(), f.y + offset.y + hand.noise(),
+                       f.z + offset.z + hand.noise()},
+                      static_cast<uint32_t>(i * 40));
+            const double error = std::hypot(out.bias[0] - offset.x, out.bias[1] - offset.y,
+                                            out.bias[2] - offset.z);
+            highest = std::max(highest, out.accuracy);
+            if (out.accuracy == 3) {
+                ASSERT_LE(error, 2.0) << "sample " << i;
+            }
+            if (error > 5) {
+                ASSERT_LE(out.accuracy, 1) << "sample " << i << ", off by " << error;
+            }
+        }
+        EXPECT_GE(out.accuracy, c.lowestFinalAccuracy);
+        EXPECT_LE(highest, c.highestAccuracy);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Motions, MagCalMotion,
+                         testing::Values(MotionCase{"Random", Motion::kRandom, 3, 3},
+                                         MotionCase{"Tumbling", Motion::kTumbling, 2, 3},
+                                         MotionCase{"FigureEight", Motion::kFigureEight, 0, 3},
+                                         MotionCase{"YawOnly", Motion::kYawOnly, 0, 0}),
+                         [](const testing::TestParamInfo<MotionCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST_F(MagCalApiTest, SoftIronMatrixIsApplied) {
     root.write(kMatrixFile, "2 0 0\n0 0.5 0\n0 0 1\n");

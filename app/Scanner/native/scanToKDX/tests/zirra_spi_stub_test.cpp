@@ -3,8 +3,10 @@
 #include <errno.h>
 #include <stdio.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -260,6 +262,22 @@ TEST_F(ZirraWatchers, ReportChangesOnTheirOwnThread) {
     EXPECT_EQ(reports[0].thread, reports[1].thread);
 }
 
+TEST_F(ZirraWatchers, OnlyALeadingOneIsReportedHigh) {
+    const struct {
+        const char* value;
+        bool high;
+    } cases[] = {{"1\n", true},  {"2\n", false}, {"1", true},    {"", false},
+                 {"10\n", true}, {"0\n", false}, {" 1\n", false}};
+    line(KDX_SPI_GOOD_READ)->RegisterStatusChangedClient(&goodRead);
+    size_t count = 0;
+    for (const auto& c : cases) {
+        change("good_read", c.value);
+        const std::vector<RecordingIoClient::Report> reports = goodRead.waitFor(++count);
+        ASSERT_EQ(count, reports.size()) << '"' << c.value << '"';
+        EXPECT_EQ(c.high, reports.back().high) << '"' << c.value << '"';
+    }
+}
+
 TEST_F(ZirraWatchers, EachInputLineHasItsOwnWatcher) {
     watchInputs();
     change("good_read", "1\n");
@@ -355,6 +373,43 @@ TEST_F(ZirraWatchers, ClientMayStopItsOwnWatcher) {
     ASSERT_EQ(1u, ready.waitFor(1).size());
     stub.reset(); // waits for the ending watcher
     EXPECT_EQ(0, watching("ready"));
+}
+
+TEST_F(ZirraWatchers, StopFromAnotherThreadWinsOverARestartFromTheClientCall) {
+    IKDX_SPI_ScanengineIO* io = line(KDX_SPI_READY_TO_SEND);
+    std::promise<void> inCall, stopping;
+    std::shared_future<void> stopIssued = stopping.get_future().share();
+    ready.onReport = [&](bool) {
+        inCall.set_value();
+        stopIssued.wait();
+        // Lets the other thread's stop reach its wait for this watcher, then registers again.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        io->RegisterStatusChangedClient(&other);
+    };
+    io->RegisterStatusChangedClient(&ready);
+    change("ready", "1\n");
+    inCall.get_future().wait();
+
+    std::promise<void> stopped;
+    std::thread stopper([&] {
+        stopping.set_value();
+        io->RegisterStatusChangedClient(nullptr);
+        stopped.set_value();
+    });
+    if (stopped.get_future().wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "the stop waits for ever";
+        fflush(stdout);
+        _exit(1); // the watcher and the stopping thread would never end
+    }
+    stopper.join();
+    EXPECT_EQ(0, watching("ready")) << "the watcher has ended";
+
+    // The line starts afresh.
+    ready.onReport = nullptr;
+    io->RegisterStatusChangedClient(&ready);
+    change("ready", "0\n");
+    ASSERT_EQ(2u, ready.waitFor(2).size());
+    EXPECT_TRUE(other.reports().empty());
 }
 
 TEST_F(ZirraWatchers, ClientMayDestroyTheStub) {
