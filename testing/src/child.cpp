@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,6 +90,11 @@ ChildResult runChild(const std::vector<std::string>& argv,
 
 ChildResult runHostProgram(const std::vector<std::string>& argv,
                            const std::map<std::string, std::string>& env) {
+    return ChildProcess(argv, env).stop(0);
+}
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv,
+                           const std::map<std::string, std::string>& env) {
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe");
     std::vector<std::string> args = argv;
@@ -96,9 +102,9 @@ ChildResult runHostProgram(const std::vector<std::string>& argv,
     std::vector<char*> argp = pointers(args);
     std::vector<char*> envp = pointers(envStrings);
 
-    const pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("fork");
-    if (pid == 0) {
+    mPid = fork();
+    if (mPid < 0) throw std::runtime_error("fork");
+    if (mPid == 0) {
         const int devNull = open("/dev/null", O_RDONLY);
         dup2(devNull, 0);
         dup2(out[1], 1);
@@ -108,9 +114,18 @@ ChildResult runHostProgram(const std::vector<std::string>& argv,
     }
     close(out[1]);
     close(err[1]);
+    mOut = out[0];
+    mErr = err[0];
+}
 
+ChildProcess::~ChildProcess() {
+    if (mPid > 0) stop(SIGKILL);
+}
+
+ChildResult ChildProcess::stop(int signal) {
+    if (signal != 0) kill(mPid, signal);
     ChildResult result;
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    pollfd fds[2] = {{mOut, POLLIN, 0}, {mErr, POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
     int open = 2;
     while (open > 0) {
@@ -129,7 +144,8 @@ ChildResult runHostProgram(const std::vector<std::string>& argv,
         }
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    waitpid(mPid, &status, 0);
+    mPid = -1;
     if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     return result;

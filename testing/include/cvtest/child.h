@@ -1,6 +1,9 @@
 // Runs a program in a child process and collects what it printed and logged.
 #pragma once
 
+#include <signal.h>
+#include <sys/types.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -31,5 +34,26 @@ ChildResult runHostProgram(const std::vector<std::string>& argv,
 
 // The command line that starts a program of this build: the emulator first, when there is one.
 std::vector<std::string> targetCommand(const std::vector<std::string>& argv);
+
+// A command (standard input and environment as for runChild; for a program of this build, pass
+// targetCommand(argv)) that runs in the background until stop(). Its output is collected by
+// stop(), so it should print little meanwhile.
+class ChildProcess {
+  public:
+    ChildProcess(const std::vector<std::string>& argv,
+                 const std::map<std::string, std::string>& env = {});
+    ~ChildProcess(); // stops it if still running
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t pid() const { return mPid; }
+    // Sends `signal` (none when 0) and collects what the command printed and how it ended.
+    ChildResult stop(int signal = SIGTERM);
+
+  private:
+    pid_t mPid = -1;
+    int mOut = -1;
+    int mErr = -1;
+};
 
 } // namespace cvtest
