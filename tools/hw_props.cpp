@@ -10,16 +10,21 @@ namespace {
 
 // Raw codes of the device library; -1 is HW_NOT_INIT throughout.
 constexpr HwTypeName kWifiNames[] = {
-        {1, "WIFI_WL127X"},           {2, "WIFI_WL128X"},        {3, "WIFI_WL18XX_OLD"},
-        {4, "WIFI_WL18XX_SISO"},      {5, "WIFI_WL18XX_MIMO"},   {6, "WIFI_WL18XX_MIMO_LYRA"},
-        {9, "WIFI_WL18XX_MIMO_RIGEL"}, {-1, "HW_NOT_INIT"},
+        {1, "WIFI_WL127X"},
+        {2, "WIFI_WL128X"},
+        {3, "WIFI_WL18XX_OLD"},
+        {4, "WIFI_WL18XX_SISO"},
+        {5, "WIFI_WL18XX_MIMO"},
+        {6, "WIFI_WL18XX_MIMO_LYRA"},
+        {9, "WIFI_WL18XX_MIMO_RIGEL"},
+        {-1, "HW_NOT_INIT"},
 };
 constexpr HwTypeName kGpsNames[] = {{3, "GPS_UBLOX"}, {-1, "HW_NOT_INIT"}};
 constexpr HwTypeName kGsmNames[] = {{1, "GSM_PH8"}, {-1, "HW_NOT_INIT"}};
 // The ZIRRA reader codes (15, 240) have no name here.
 constexpr HwTypeName kReaderNames[] = {
-        {4, "READER_SE4500"},      {6, "READER_QUARZO"},       {7, "READER_QUARZO2"},
-        {8, "READER_FERROX"},      {9, "READER_QUARZO_RED"},   {10, "READER_QUARZO2_RED"},
+        {4, "READER_SE4500"},      {6, "READER_QUARZO"},     {7, "READER_QUARZO2"},
+        {8, "READER_FERROX"},      {9, "READER_QUARZO_RED"}, {10, "READER_QUARZO2_RED"},
         {18, "READER_QUARZO2_CV"}, {-1, "HW_NOT_INIT"},
 };
 constexpr HwTypeName kModelNames[] = {

@@ -85,20 +85,21 @@ TEST_F(SwVersionsProgram, PublishesEveryVersionAndPrintsTheSummary) {
     wholeUnit();
     const cvtest::ChildResult result = run({"-m", "android"});
     EXPECT_EQ(0, result.exitCode);
-    EXPECT_EQ("Running cv-sw-versions\n"
-              "[X-Loader]\n"
-              "ro.xloader.id is: 2.05.12.20160309\n"
-              "[Bootloader]\n"
-              "ro.bootloader.id is: 255.00.65535.20991231\n"
-              "[Kernel]\n"
-              "ro.kernel.id is: 1.02.3.20150615\n"
-              "[Ramdisk]\n"
-              "ro.ramdisk.id is: 1.00.7.20150701\n"
-              "[Recovery]\n"
-              "ro.recovery.id is: 3.01.0.20160102-3.01.1.20160103\n"
-              "[System]\n"
-              "ro.system.id is: JDQ39\n",
-              result.out);
+    EXPECT_EQ(
+            "Running cv-sw-versions\n"
+            "[X-Loader]\n"
+            "ro.xloader.id is: 2.05.12.20160309\n"
+            "[Bootloader]\n"
+            "ro.bootloader.id is: 255.00.65535.20991231\n"
+            "[Kernel]\n"
+            "ro.kernel.id is: 1.02.3.20150615\n"
+            "[Ramdisk]\n"
+            "ro.ramdisk.id is: 1.00.7.20150701\n"
+            "[Recovery]\n"
+            "ro.recovery.id is: 3.01.0.20160102-3.01.1.20160103\n"
+            "[System]\n"
+            "ro.system.id is: JDQ39\n",
+            result.out);
     EXPECT_EQ("1.02.3.20150615-1.00.7.20150701", mRoot.property("ro.boot.id"));
 
     const std::vector<cvtest::LogLine> log = result.log();
@@ -121,27 +122,28 @@ TEST_F(SwVersionsProgram, EachUnreadablePartitionIsUnknownOnItsOwn) {
 
     const cvtest::ChildResult result = run({"--mode", "android"});
     EXPECT_EQ(0, result.exitCode);
-    EXPECT_EQ("Running cv-sw-versions\n"
-              "get_xloader_version: Read 0 bytes from file\n"
-              "get_xloader_version: Error reading xloader version\n"
-              "get_xloader_version: ERROR!\n"
-              "get_bootloader_version: cannot open the bootloader file\n"
-              "get_bootloader_version: ERROR!\n"
-              "get_boot_version: Read 3 bytes from file\n"
-              "get_boot_version: ERROR!\n"
-              "[X-Loader]\n"
-              "ro.xloader.id is: Unknown\n"
-              "[Bootloader]\n"
-              "ro.bootloader.id is: Unknown\n"
-              "[Kernel]\n"
-              "ro.kernel.id is: Unknown\n"
-              "[Ramdisk]\n"
-              "ro.ramdisk.id is: Unknown\n"
-              "[Recovery]\n"
-              "ro.recovery.id is: 3.01.0.20160102-3.01.1.20160103\n"
-              "[System]\n"
-              "ro.system.id is: \n",
-              result.out);
+    EXPECT_EQ(
+            "Running cv-sw-versions\n"
+            "get_xloader_version: Read 0 bytes from file\n"
+            "get_xloader_version: Error reading xloader version\n"
+            "get_xloader_version: ERROR!\n"
+            "get_bootloader_version: cannot open the bootloader file\n"
+            "get_bootloader_version: ERROR!\n"
+            "get_boot_version: Read 3 bytes from file\n"
+            "get_boot_version: ERROR!\n"
+            "[X-Loader]\n"
+            "ro.xloader.id is: Unknown\n"
+            "[Bootloader]\n"
+            "ro.bootloader.id is: Unknown\n"
+            "[Kernel]\n"
+            "ro.kernel.id is: Unknown\n"
+            "[Ramdisk]\n"
+            "ro.ramdisk.id is: Unknown\n"
+            "[Recovery]\n"
+            "ro.recovery.id is: 3.01.0.20160102-3.01.1.20160103\n"
+            "[System]\n"
+            "ro.system.id is: \n",
+            result.out);
     EXPECT_EQ("Unknown", mRoot.property("ro.boot.id"));
     int errors = 0;
     for (const cvtest::LogLine& line : result.log())

@@ -113,7 +113,8 @@ TEST_F(RecoverySystemVersion, ReadsTheKeyFromTheMountedPartition) {
 TEST_F(RecoverySystemVersion, MissingKeyIsLoggedOnce) {
     mDisk->buildProp = "ro.other=1\n";
     EXPECT_EQ("Unknown", systemId());
-    EXPECT_TRUE(mLog.contains(ANDROID_LOG_ERROR, "cv-sw-versions", "parse_build_prop_file: ERROR!\n"));
+    EXPECT_TRUE(
+            mLog.contains(ANDROID_LOG_ERROR, "cv-sw-versions", "parse_build_prop_file: ERROR!\n"));
     EXPECT_EQ(1u, mLog.lines().size());
 }
 

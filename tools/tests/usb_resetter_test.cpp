@@ -122,8 +122,13 @@ TEST_F(UsbResetterProgram, OneWriteOneResetAndAnIdleWait) {
 
     cvtest::ChildProcess child(cvtest::targetCommand({program(), mRoot.path("/watched")}),
                                {{"CV_DEVICE_ROOT", mRoot.dir()}});
-    // Opening for writing waits until the program has the FIFO open.
-    const int writer = open(mRoot.path("/watched").c_str(), O_WRONLY | O_CLOEXEC);
+    // A FIFO opens for writing once the program has it open for reading.
+    int writer = -1;
+    const auto started = std::chrono::steady_clock::now();
+    while (writer < 0 && std::chrono::steady_clock::now() - started < std::chrono::seconds(10)) {
+        writer = open(mRoot.path("/watched").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     ASSERT_GE(writer, 0);
     ASSERT_EQ(3, write(writer, "go\n", 3));
 
