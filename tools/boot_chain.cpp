@@ -9,7 +9,7 @@
 #include <android-base/unique_fd.h>
 #include <log/log.h>
 
-#include "cv/device_root.h"
+#include "cv/device_io.h"
 #include "sw_versions.h"
 #include "version_record.h"
 
@@ -20,8 +20,8 @@ namespace {
 constexpr char kPartitionDir[] = "/dev/block/platform/omap/omap_hsmmc.1/by-name/";
 
 android::base::unique_fd openPartition(const char* name) {
-    const std::string path = cv::devicePath((std::string(kPartitionDir) + name).c_str());
-    return android::base::unique_fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const std::string path = std::string(kPartitionDir) + name;
+    return android::base::unique_fd(cv_open_device(path.c_str(), O_RDONLY | O_CLOEXEC));
 }
 
 // Reads the record at `offset` (`whence` as for lseek): true for a whole record, else the bytes

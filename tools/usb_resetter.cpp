@@ -52,7 +52,7 @@ void resetFirstUsbDevice() {
         char node[64];
         const int len = snprintf(node, sizeof(node), "%s/%s", kBusDir, name);
         if (len < 0 || static_cast<size_t>(len) >= sizeof(node)) return;
-        android::base::unique_fd fd(open(cv::devicePath(node).c_str(), O_WRONLY | O_CLOEXEC));
+        android::base::unique_fd fd(cv_open_device(node, O_WRONLY | O_CLOEXEC));
         if (fd.ok()) cv_ioctl(fd.get(), USBDEVFS_RESET, nullptr);
         return;
     }
