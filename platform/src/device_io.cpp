@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,7 +26,8 @@ namespace cv {
 namespace {
 
 std::mutex gMutex;
-std::map<std::string, std::shared_ptr<FakeDevice>> gFakes; // guarded by gMutex; rooted paths
+std::map<std::string, std::shared_ptr<FakeDevice>> gFakes;  // guarded by gMutex; rooted paths
+std::map<std::string, std::shared_ptr<FakeDevice>> gMounts; // guarded by gMutex; by mount point
 // Descriptors fakes handed out, by the identity of the open file (a closed descriptor's number
 // may be reused; its file's identity is not, while the fake holds the other end).
 std::map<std::pair<dev_t, ino_t>, std::weak_ptr<FakeDevice>> gServed; // guarded by gMutex
@@ -60,6 +62,15 @@ std::shared_ptr<FakeDevice> fakeForLocked(int fd) {
     return nullptr;
 }
 
+std::shared_ptr<FakeDevice> fakeForPathLocked(const char* path) {
+    if (gFakes.empty()) return nullptr;
+    const std::string target = canonical(path);
+    for (const auto& [node, fake] : gFakes) {
+        if (canonical(node) == target) return fake;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 FakeDevice::FakeDevice() : mEventFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
@@ -75,6 +86,16 @@ int FakeDevice::ioctl(unsigned long, void*) {
 
 int FakeDevice::open(int) {
     return kOpenNode;
+}
+
+int FakeDevice::mount(const char*, const char*, unsigned long, const void*) {
+    errno = ENOTBLK;
+    return -1;
+}
+
+int FakeDevice::umount(const char*, int) {
+    errno = EINVAL;
+    return -1;
 }
 
 void FakeDevice::notify(short events) {
@@ -173,4 +194,37 @@ extern "C" CV_EXPORT int cv_ioctl(int fd, unsigned long request, void* arg) {
 
 extern "C" CV_EXPORT int cv_poll(struct pollfd* fds, nfds_t nfds, int timeout_ms) {
     return cv::pollWithFakes(fds, nfds, timeout_ms);
+}
+
+extern "C" CV_EXPORT int cv_mount(const char* source, const char* target, const char* fstype,
+                                  unsigned long flags, const void* data) {
+    std::shared_ptr<cv::FakeDevice> fake;
+    {
+        std::lock_guard<std::mutex> lock(cv::gMutex);
+        fake = cv::fakeForPathLocked(source);
+    }
+    if (!fake) return mount(source, target, fstype, flags, data);
+    const int result = fake->mount(target, fstype, flags, data);
+    if (result == 0) {
+        std::lock_guard<std::mutex> lock(cv::gMutex);
+        cv::gMounts[cv::canonical(target)] = fake;
+    }
+    return result;
+}
+
+extern "C" CV_EXPORT int cv_umount(const char* target, int flags) {
+    std::shared_ptr<cv::FakeDevice> fake;
+    const std::string point = cv::canonical(target);
+    {
+        std::lock_guard<std::mutex> lock(cv::gMutex);
+        const auto it = cv::gMounts.find(point);
+        if (it != cv::gMounts.end()) fake = it->second;
+    }
+    if (!fake) return umount2(target, flags);
+    const int result = fake->umount(target, flags);
+    if (result == 0) {
+        std::lock_guard<std::mutex> lock(cv::gMutex);
+        cv::gMounts.erase(point);
+    }
+    return result;
 }

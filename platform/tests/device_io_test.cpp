@@ -1,6 +1,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -93,6 +94,44 @@ TEST_F(DeviceIo, PollReportsEachChangeOnceBesideRealDescriptors) {
     EXPECT_EQ(POLLIN, fds[1].revents);
     close(wake[0]);
     close(wake[1]);
+}
+
+struct MountingDevice : cv::FakeDevice {
+    int mount(const char* target, const char* fstype, unsigned long flags, const void*) override {
+        calls.push_back(std::string("mount ") + target + " " + fstype + " " +
+                        std::to_string(flags));
+        return 0;
+    }
+    int umount(const char* target, int) override {
+        calls.push_back(std::string("umount ") + target);
+        return 0;
+    }
+    std::vector<std::string> calls;
+};
+
+TEST_F(DeviceIo, MountOfAFakedNodeGoesToItsFakeAndSoDoesTheUnmount) {
+    root.write("/dev/block/system", "");
+    root.write("/dev/block/other", "");
+    root.makeDir("/mnt/a");
+    const std::string node = cv::devicePath("/dev/block/system");
+    const std::string point = cv::devicePath("/mnt/a");
+    auto disk = std::make_shared<MountingDevice>();
+    cv::registerFakeDevice("/dev/block/system", disk);
+    cv::registerFakeDevice("/dev/block/other", std::make_shared<cv::FakeDevice>());
+
+    ASSERT_EQ(0, cv_mount(node.c_str(), point.c_str(), "ext4", MS_NODEV, ""));
+    ASSERT_EQ(0, cv_umount(point.c_str(), 0));
+    const std::vector<std::string> expected = {"mount " + point + " ext4 4", "umount " + point};
+    EXPECT_EQ(expected, disk->calls);
+
+    // Unmounted once: the next unmount is the real call, on a directory mounted by nobody.
+    EXPECT_EQ(-1, cv_umount(point.c_str(), 0));
+    // A fake that is no block device refuses, and nothing is left to unmount.
+    errno = 0;
+    EXPECT_EQ(-1,
+              cv_mount(cv::devicePath("/dev/block/other").c_str(), point.c_str(), "ext4", 0, ""));
+    EXPECT_EQ(ENOTBLK, errno);
+    EXPECT_EQ(2u, disk->calls.size());
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Device calls a host cannot serve (i2c-dev, spidev, usbdevfs and evdev ioctls, the alarm
-// device, sysfs change notification). On the unit they are the plain system calls; a test can
-// route a node to a fake device (see cv/fake_device.h).
+// device, sysfs change notification, mounting a partition). On the unit they are the plain system
+// calls; a test can route a node to a fake device (see cv/fake_device.h).
 #pragma once
 
 #include <poll.h>
@@ -20,6 +20,12 @@ int cv_ioctl(int fd, unsigned long request, void* arg);
 // poll(); descriptors of faked nodes report what their fake signals (for a sysfs attribute,
 // POLLPRI | POLLERR after a change).
 int cv_poll(struct pollfd* fds, nfds_t nfds, int timeout_ms);
+
+// mount(2) of the block device node `source` on the directory `target`.
+int cv_mount(const char* source, const char* target, const char* fstype, unsigned long flags,
+             const void* data);
+// umount2(2) of `target`; a target that a fake mounted goes back to that fake.
+int cv_umount(const char* target, int flags);
 
 #ifdef __cplusplus
 }

@@ -20,6 +20,11 @@ class CV_EXPORT FakeDevice {
 
     // Answers an ioctl as the driver would: a result >= 0, or -1 with errno set.
     virtual int ioctl(unsigned long request, void* arg);
+    // Answer a mount of the node on `target` (the rooted directory) and its unmount as the
+    // kernel would: 0, or -1 with errno set. By default the node is no block device (ENOTBLK).
+    virtual int mount(const char* target, const char* fstype, unsigned long flags,
+                      const void* data);
+    virtual int umount(const char* target, int flags);
 
     // What open() answers for kOpenNode: the node file itself is opened.
     static constexpr int kOpenNode = -2;

@@ -1,0 +1,6 @@
+#include "hw_props.h"
+
+int main() {
+    tools::publishHardwareProperties();
+    return 0;
+}
