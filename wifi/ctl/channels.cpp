@@ -1,4 +1,5 @@
 // Channel table, frequency/channel conversions and station-address texts.
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -50,9 +51,11 @@ int channelAt(int index) {
 
 } // namespace wlan
 
+// The driver's frequency is an unsigned 32-bit reply value: the low band's formula is worked
+// out in 64 bits so that no value overflows.
 int freq2channel(int mhz) {
     if (mhz == 2484) return 14;
-    if (mhz <= 2483) return (mhz - 2407) / 5;
+    if (mhz <= 2483) return static_cast<int>((int64_t{mhz} - 2407) / 5);
     if (mhz >= 4910 && mhz <= 4980) return (mhz - 4000) / 5;
     if (mhz <= 45000) return (mhz - 5000) / 5;
     if (mhz >= 58320 && mhz <= 64800) return (mhz - 56160) / 2160;
@@ -61,7 +64,7 @@ int freq2channel(int mhz) {
 
 int ieee80211_frequency_to_channel(int mhz) {
     if (mhz == 2484) return 14;
-    if (mhz < 2484) return (mhz - 2407) / 5;
+    if (mhz < 2484) return static_cast<int>((int64_t{mhz} - 2407) / 5);
     return mhz / 5 - 1000;
 }
 

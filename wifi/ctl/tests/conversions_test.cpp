@@ -1,4 +1,5 @@
 // Channel conversions, station-address texts and status messages.
+#include <limits.h>
 #include <string.h>
 
 #include "nl80211_client.h"
@@ -8,16 +9,17 @@ namespace wlantest {
 namespace {
 
 TEST(Conversions, Freq2Channel) {
-    const std::pair<int, int> cases[] = {{2484, 14},  {2412, 1},   {2472, 13},  {5180, 36},
-                                         {4920, 184}, {4980, 196}, {5825, 165}, {45000, 8000},
-                                         {60480, 2},  {58320, 1},  {64800, 4},  {100000, 0},
-                                         {50000, 0}};
+    const std::pair<int, int> cases[] = {
+            {2484, 14},  {2412, 1},   {2472, 13},    {5180, 36},           {4920, 184},
+            {4980, 196}, {5825, 165}, {45000, 8000}, {60480, 2},           {58320, 1},
+            {64800, 4},  {100000, 0}, {50000, 0},    {INT_MIN, -429497211}};
     for (const auto& [mhz, channel] : cases)
         EXPECT_EQ(channel, freq2channel(mhz)) << mhz;
 }
 
 TEST(Conversions, OlderFrequencyRule) {
-    const std::pair<int, int> cases[] = {{2484, 14}, {2412, 1}, {5180, 36}, {4920, -16}, {5000, 0}};
+    const std::pair<int, int> cases[] = {{2484, 14},  {2412, 1}, {5180, 36},
+                                         {4920, -16}, {5000, 0}, {INT_MIN, -429497211}};
     for (const auto& [mhz, channel] : cases)
         EXPECT_EQ(channel, ieee80211_frequency_to_channel(mhz)) << mhz;
 }

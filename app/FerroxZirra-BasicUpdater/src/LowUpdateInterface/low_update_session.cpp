@@ -35,7 +35,7 @@ static_assert(sizeof(kRestartSecond) == 0x21, "its third byte is its length");
 
 int fz::propertyValue(const uint8_t* reply, size_t replySize, char* out, int capacity) {
     constexpr size_t kHeader = 4; // id, length
-    if (replySize < kHeader + 4) return 0;
+    if (replySize < kHeader + 4 || capacity < 1) return 0;
     const uint32_t length = fz::loadLe(reply + 2, 2);
     const uint8_t* value = reply + kHeader;
     if (length == 0) {
