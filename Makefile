@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 # Seconds each fuzz target runs in `make fuzz`.
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build build-asan build-armhf build-fuzz test fuzz format format-check clean
+.PHONY: all deps build build-asan build-armhf build-fuzz test fuzz bench format format-check clean
 
 all: build
 
@@ -40,6 +40,12 @@ fuzz: build-fuzz
 	rm -rf out/build/fuzz/fuzz/results
 	CV_FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --preset fuzz -j 1; status=$$?; \
 	cat out/build/fuzz/fuzz/results/*; exit $$status
+
+# Every benchmark in full, one at a time, then one table of the figures they reported.
+bench: build
+	rm -rf out/build/default/bench/figures
+	CV_BENCH_FULL=1 ctest --preset default -L bench -j 1 --output-on-failure; status=$$?; \
+	scripts/bench-summary out/build/default/bench/figures; exit $$status
 
 format:
 	scripts/format.sh

@@ -1,0 +1,60 @@
+// Support for benchmarks (cv_add_benchmark). A benchmark measures a road and its reference in
+// the same run and reports figures as ratios: these machines are shared and noisy, so no
+// absolute time is judged, only how far the road is from what it is compared with.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace cvtest::bench {
+
+// `make bench` runs in full (CV_BENCH_FULL=1); CTest and CI run each benchmark once, short.
+bool fullMode();
+// `full` in full mode, `brief` in short mode (sample counts, durations).
+int64_t scaled(int64_t full, int64_t brief);
+
+// Durations of one measured road, in nanoseconds.
+class Samples {
+public:
+    void reserve(size_t count) { ns_.reserve(count); }
+    void add(int64_t ns) { ns_.push_back(ns); }
+    size_t size() const { return ns_.size(); }
+    // Nearest-rank percentile, `p` in (0, 100]; 0 when empty.
+    double percentile(double p) const;
+
+private:
+    std::vector<int64_t> ns_;
+};
+
+// What a figure must meet.
+enum class Goal {
+    RatioAtMost,  // measured / reference <= target
+    RatioAtLeast, // measured / reference >= target
+    AddedAtMost,  // measured - reference <= target (in the figure's unit)
+    AtMost,       // measured <= target; the figure has no reference
+};
+
+struct Figure {
+    std::string name;
+    double measured = 0;
+    double reference = 0;
+    std::string unit; // of measured and reference, e.g. "us", "frames/s", "ticks"
+    Goal goal = Goal::RatioAtMost;
+    double target = 0;
+};
+
+double ratio(const Figure& figure);
+bool met(const Figure& figure);
+// One line of the summary table: figure | measured | reference | ratio | target | met.
+std::string row(const Figure& figure);
+
+// Prints the figure's row and adds it to the figures of this run ($CV_BENCH_FIGURES, one file
+// per figure), which `make bench` gathers into its table.
+void report(const Figure& figure);
+
+// Google Benchmark's main: runs the registered benchmarks (each briefly in short mode).
+// Returns after them, so the caller can report its figures.
+void runBenchmarks(int argc, char** argv);
+
+} // namespace cvtest::bench
