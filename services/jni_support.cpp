@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "java_text.h"
+#include "cv/java_text.h"
 
 namespace services {
 
@@ -42,7 +42,7 @@ int registerNatives(JNIEnv* env, const char* className, const JNINativeMethod* m
 }
 
 jstring newDeviceString(JNIEnv* env, const char* text) {
-    const std::string safe = toModifiedUtf8(text);
+    const std::string safe = cv::toModifiedUtf8(text);
     jstring s = env->NewStringUTF(safe.c_str());
     if (clearedException(env)) return nullptr;
     return s;

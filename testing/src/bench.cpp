@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -10,7 +11,6 @@
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
-#include <sys/stat.h>
 
 namespace cvtest::bench {
 
@@ -19,33 +19,34 @@ bool fullMode() {
     return full != nullptr && std::strcmp(full, "1") == 0;
 }
 
-int64_t scaled(int64_t full, int64_t brief) { return fullMode() ? full : brief; }
+int64_t scaled(int64_t full, int64_t brief) {
+    return fullMode() ? full : brief;
+}
 
 double Samples::percentile(double p) const {
-    if (ns_.empty())
-        return 0;
+    if (ns_.empty()) return 0;
     std::vector<int64_t> sorted = ns_;
     std::sort(sorted.begin(), sorted.end());
-    const auto rank = static_cast<size_t>(std::ceil(p / 100.0 * static_cast<double>(sorted.size())));
+    const auto rank =
+            static_cast<size_t>(std::ceil(p / 100.0 * static_cast<double>(sorted.size())));
     return static_cast<double>(sorted[std::clamp<size_t>(rank, 1, sorted.size()) - 1]);
 }
 
 double ratio(const Figure& figure) {
-    if (figure.goal == Goal::AtMost || figure.reference == 0)
-        return NAN;
+    if (figure.goal == Goal::AtMost || figure.reference == 0) return NAN;
     return figure.measured / figure.reference;
 }
 
 bool met(const Figure& figure) {
     switch (figure.goal) {
-    case Goal::RatioAtMost:
-        return ratio(figure) <= figure.target;
-    case Goal::RatioAtLeast:
-        return ratio(figure) >= figure.target;
-    case Goal::AddedAtMost:
-        return figure.measured - figure.reference <= figure.target;
-    case Goal::AtMost:
-        return figure.measured <= figure.target;
+        case Goal::RatioAtMost:
+            return ratio(figure) <= figure.target;
+        case Goal::RatioAtLeast:
+            return ratio(figure) >= figure.target;
+        case Goal::AddedAtMost:
+            return figure.measured - figure.reference <= figure.target;
+        case Goal::AtMost:
+            return figure.measured <= figure.target;
     }
     return false;
 }
@@ -53,8 +54,7 @@ bool met(const Figure& figure) {
 namespace {
 
 std::string number(double value, const std::string& unit) {
-    if (std::isnan(value))
-        return "-";
+    if (std::isnan(value)) return "-";
     char text[64];
     std::snprintf(text, sizeof(text), "%.4g %s", value, unit.c_str());
     return text;
@@ -63,18 +63,18 @@ std::string number(double value, const std::string& unit) {
 std::string target(const Figure& figure) {
     char text[64];
     switch (figure.goal) {
-    case Goal::RatioAtMost:
-        std::snprintf(text, sizeof(text), "ratio <= %g", figure.target);
-        break;
-    case Goal::RatioAtLeast:
-        std::snprintf(text, sizeof(text), "ratio >= %g", figure.target);
-        break;
-    case Goal::AddedAtMost:
-        std::snprintf(text, sizeof(text), "added <= %g %s", figure.target, figure.unit.c_str());
-        break;
-    case Goal::AtMost:
-        std::snprintf(text, sizeof(text), "<= %g %s", figure.target, figure.unit.c_str());
-        break;
+        case Goal::RatioAtMost:
+            std::snprintf(text, sizeof(text), "ratio <= %g", figure.target);
+            break;
+        case Goal::RatioAtLeast:
+            std::snprintf(text, sizeof(text), "ratio >= %g", figure.target);
+            break;
+        case Goal::AddedAtMost:
+            std::snprintf(text, sizeof(text), "added <= %g %s", figure.target, figure.unit.c_str());
+            break;
+        case Goal::AtMost:
+            std::snprintf(text, sizeof(text), "<= %g %s", figure.target, figure.unit.c_str());
+            break;
     }
     return text;
 }
@@ -84,12 +84,11 @@ std::string target(const Figure& figure) {
 std::string row(const Figure& figure) {
     const double r = ratio(figure);
     char ratioText[32] = "-";
-    if (!std::isnan(r))
-        std::snprintf(ratioText, sizeof(ratioText), "%.3f", r);
+    if (!std::isnan(r)) std::snprintf(ratioText, sizeof(ratioText), "%.3f", r);
     const bool standalone = figure.goal == Goal::AtMost;
     return figure.name + " | " + number(figure.measured, figure.unit) + " | " +
-           (standalone ? "-" : number(figure.reference, figure.unit)) + " | " + ratioText +
-           " | " + target(figure) + " | " + (met(figure) ? "yes" : "NO");
+           (standalone ? "-" : number(figure.reference, figure.unit)) + " | " + ratioText + " | " +
+           target(figure) + " | " + (met(figure) ? "yes" : "NO");
 }
 
 void report(const Figure& figure) {
@@ -97,24 +96,22 @@ void report(const Figure& figure) {
     std::printf("figure: %s\n", line.c_str());
     std::fflush(stdout);
     const char* dir = std::getenv("CV_BENCH_FIGURES");
-    if (dir == nullptr || *dir == '\0')
-        return;
+    if (dir == nullptr || *dir == '\0') return;
     if (::mkdir(dir, 0755) != 0 && errno != EEXIST)
         throw std::runtime_error(std::string("cannot create ") + dir);
     std::string file = figure.name;
-    std::replace_if(file.begin(), file.end(), [](char c) { return c == '/' || c == ' '; }, '_');
+    std::replace_if(
+            file.begin(), file.end(), [](char c) { return c == '/' || c == ' '; }, '_');
     std::ofstream out(std::string(dir) + "/" + file);
     out << line << '\n';
-    if (!out.flush())
-        throw std::runtime_error("cannot write figure " + figure.name);
+    if (!out.flush()) throw std::runtime_error("cannot write figure " + figure.name);
 }
 
 void runBenchmarks(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
     // One short pass per benchmark unless asked for in full.
     std::string brief = "--benchmark_min_time=0.01";
-    if (!fullMode())
-        args.push_back(brief.data());
+    if (!fullMode()) args.push_back(brief.data());
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks();

@@ -27,18 +27,24 @@ TEST(BenchFigure, GoalsAndRows) {
         const char* row;
     };
     const Case cases[] = {
-        {{"hand-off p50", 15, 10, "us", Goal::RatioAtMost, 1.5}, true,
-         "hand-off p50 | 15 us | 10 us | 1.500 | ratio <= 1.5 | yes"},
-        {{"hand-off p99", 21, 10, "us", Goal::RatioAtMost, 2}, false,
-         "hand-off p99 | 21 us | 10 us | 2.100 | ratio <= 2 | NO"},
-        {{"throughput", 790, 1000, "frames/s", Goal::RatioAtLeast, 0.8}, false,
-         "throughput | 790 frames/s | 1000 frames/s | 0.790 | ratio >= 0.8 | NO"},
-        {{"poll p99", 70, 25, "us", Goal::AddedAtMost, 50}, true,
-         "poll p99 | 70 us | 25 us | 2.800 | added <= 50 us | yes"},
-        {{"idle cost", 1, 0, "ticks", Goal::AtMost, 0}, false,
-         "idle cost | 1 ticks | - | - | <= 0 ticks | NO"},
-        {{"idle cost", 0, 0, "ticks", Goal::AtMost, 0}, true,
-         "idle cost | 0 ticks | - | - | <= 0 ticks | yes"},
+            {{"hand-off p50", 15, 10, "us", Goal::RatioAtMost, 1.5},
+             true,
+             "hand-off p50 | 15 us | 10 us | 1.500 | ratio <= 1.5 | yes"},
+            {{"hand-off p99", 21, 10, "us", Goal::RatioAtMost, 2},
+             false,
+             "hand-off p99 | 21 us | 10 us | 2.100 | ratio <= 2 | NO"},
+            {{"throughput", 790, 1000, "frames/s", Goal::RatioAtLeast, 0.8},
+             false,
+             "throughput | 790 frames/s | 1000 frames/s | 0.790 | ratio >= 0.8 | NO"},
+            {{"poll p99", 70, 25, "us", Goal::AddedAtMost, 50},
+             true,
+             "poll p99 | 70 us | 25 us | 2.800 | added <= 50 us | yes"},
+            {{"idle cost", 1, 0, "ticks", Goal::AtMost, 0},
+             false,
+             "idle cost | 1 ticks | - | - | <= 0 ticks | NO"},
+            {{"idle cost", 0, 0, "ticks", Goal::AtMost, 0},
+             true,
+             "idle cost | 0 ticks | - | - | <= 0 ticks | yes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);

@@ -90,7 +90,7 @@ int checkScanInterval(int32_t interval) {
 
 int checkRssiLevel(int32_t level) {
     nl80211_validation(-1033);
-    if (static_cast<uint32_t>(level + 95) > 40) return fail(-2036);
+    if (static_cast<uint32_t>(level) + 95u > 40) return fail(-2036); // -95..-55 only
     if (level % 5 != 0) {
         NL80211_PRINT(1, "The RSSI level entered is not the steps of 5\n");
         return fail(-2004);

@@ -16,14 +16,14 @@ int64_t scaled(int64_t full, int64_t brief);
 
 // Durations of one measured road, in nanoseconds.
 class Samples {
-public:
+  public:
     void reserve(size_t count) { ns_.reserve(count); }
     void add(int64_t ns) { ns_.push_back(ns); }
     size_t size() const { return ns_.size(); }
     // Nearest-rank percentile, `p` in (0, 100]; 0 when empty.
     double percentile(double p) const;
 
-private:
+  private:
     std::vector<int64_t> ns_;
 };
 

@@ -2,7 +2,7 @@
 #include <jni.h>
 #include <string.h>
 
-#include "jni_text.h"
+#include "cv/java_text.h"
 #include "nl80211_client.h"
 #include "nl80211_log.h"
 #include "param_natives.h"
@@ -59,9 +59,9 @@ Java_com_example_users_wi_1fisettings_MainActivity_getVersion_1info(JNIEnv* env,
         return nullptr;
     }
     JNI_LOG(0, "Successfully read the string from library");
-    const std::string driver = wlan::toModifiedUtf8(buffer, NL80211_VERSION_TEXT_SIZE);
+    const std::string driver = cv::toModifiedUtf8(buffer, NL80211_VERSION_TEXT_SIZE);
     const std::string firmware =
-            wlan::toModifiedUtf8(buffer + NL80211_VERSION_TEXT_SIZE, NL80211_VERSION_TEXT_SIZE);
+            cv::toModifiedUtf8(buffer + NL80211_VERSION_TEXT_SIZE, NL80211_VERSION_TEXT_SIZE);
     JNI_LOG(0, "The driver is %s", driver.c_str());
     JNI_LOG(0, "The firmware is %s", firmware.c_str());
     const char* const texts[] = {driver.c_str(), firmware.c_str()};

@@ -1,4 +1,5 @@
 // Parameter records (checks, wire images) and the driver commands that send records and values.
+#include <stdint.h>
 #include <string.h>
 
 #include <functional>
@@ -181,6 +182,10 @@ TEST_F(ParamsTest, RoamingRecordChecks) {
             {"rssi -54", [](auto& r) { r.rssi_level = -54; }, -4000,
              "Invalid RSSI level selected for supplicant\n"},
             {"rssi -100", [](auto& r) { r.rssi_level = -100; }, -4000,
+             "Invalid RSSI level selected for supplicant\n"},
+            {"rssi INT32_MAX", [](auto& r) { r.rssi_level = INT32_MAX; }, -4000,
+             "Invalid RSSI level selected for supplicant\n"},
+            {"rssi INT32_MIN", [](auto& r) { r.rssi_level = INT32_MIN; }, -4000,
              "Invalid RSSI level selected for supplicant\n"},
             {"rssi -57", [](auto& r) { r.rssi_level = -57; }, -4000,
              "Invalid value set for RSSI threshold\n",

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "java_text.h"
+#include "cv/java_text.h"
 
 namespace {
 
@@ -33,7 +33,13 @@ TEST(ModifiedUtf8, KeepsWellFormedSequencesAndReplacesEveryOtherByte) {
             {"\xC3\xA9\xA9", "\xC3\xA9?"}, // one continuation too many
     };
     for (const TextCase& c : cases)
-        EXPECT_EQ(std::string(c.out), services::toModifiedUtf8(c.in)) << c.in;
+        EXPECT_EQ(std::string(c.out), cv::toModifiedUtf8(c.in)) << c.in;
+}
+
+TEST(ModifiedUtf8, StopsAtTheBound) {
+    const char text[4] = {'a', 'b', 'c', 'd'}; // no NUL
+    EXPECT_EQ("abc", cv::toModifiedUtf8(text, 3));
+    EXPECT_EQ("a?", cv::toModifiedUtf8("a\xC3\xA9", 2)); // a sequence cut by the bound
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "java_text.h"
+#include "cv/java_text.h"
 
 namespace {
 
@@ -36,8 +36,10 @@ bool wellFormed(const std::string& text) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The input as a bounded text that may hold no NUL.
+    const size_t bound = size > 0 ? data[0] : 0;
     const std::string text(reinterpret_cast<const char*>(data), size);
-    const std::string mended = services::toModifiedUtf8(text.c_str());
+    const std::string mended = cv::toModifiedUtf8(text.c_str() + (size > 0), bound);
     if (!wellFormed(mended)) __builtin_trap();
     return 0;
 }

@@ -1,9 +1,10 @@
-#include "java_text.h"
+#include "cv/java_text.h"
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
-namespace services {
+namespace cv {
 
 namespace {
 
@@ -30,8 +31,8 @@ size_t sequenceLength(const uint8_t* p, size_t left) {
 
 } // namespace
 
-std::string toModifiedUtf8(const char* text) {
-    std::string safe(text);
+std::string toModifiedUtf8(const char* text, size_t maxLength) {
+    std::string safe(text, strnlen(text, maxLength));
     auto* bytes = reinterpret_cast<uint8_t*>(safe.data());
     for (size_t i = 0; i < safe.size();) {
         const size_t n = sequenceLength(bytes + i, safe.size() - i);
@@ -44,4 +45,4 @@ std::string toModifiedUtf8(const char* text) {
     return safe;
 }
 
-} // namespace services
+} // namespace cv
