@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cvtest::fuzzRoot();
     static android::sp<ReplyingService> service = new ReplyingService;
     static android::sp<android::IScannerServiceCore> proxy =
-            android::interface_cast<android::IScannerServiceCore>(android::sp<android::IBinder>(service));
+            android::interface_cast<android::IScannerServiceCore>(
+                    android::sp<android::IBinder>(service));
     service->bytes = data;
     service->size = size;
     int32_t out = 0;
