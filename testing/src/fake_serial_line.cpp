@@ -43,6 +43,11 @@ void FakeSerialLine::setResponder(Responder responder) {
 }
 
 void FakeSerialLine::send(const Bytes& bytes) {
+    {
+        // Counted first: once the unit has read them, they are in the count.
+        std::lock_guard<std::mutex> lock(mMutex);
+        mSent += bytes.size();
+    }
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = write(mMaster, bytes.data() + done, bytes.size() - done);
@@ -54,6 +59,16 @@ void FakeSerialLine::send(const Bytes& bytes) {
 FakeSerialLine::Bytes FakeSerialLine::received() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mReceived;
+}
+
+size_t FakeSerialLine::receivedCount() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mReceived.size();
+}
+
+size_t FakeSerialLine::sentCount() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mSent;
 }
 
 bool FakeSerialLine::waitForReceived(size_t count, std::chrono::milliseconds timeout) const {

@@ -76,6 +76,7 @@ int FakeSpidev::messageLocked(const spi_ioc_transfer* records, size_t count) {
             memcpy(rx, reply.data(), record.len);
         }
         mTransfers.push_back(std::move(transfer));
+        mClockedBytes += record.len;
         total += static_cast<int>(record.len);
     }
     return mMessageResult.value_or(total);
@@ -119,6 +120,11 @@ std::vector<unsigned long> FakeSpidev::requests() const {
 std::vector<FakeSpidev::Transfer> FakeSpidev::transfers() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mTransfers;
+}
+
+uint64_t FakeSpidev::clockedBytes() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mClockedBytes;
 }
 
 } // namespace cvtest

@@ -54,9 +54,11 @@ ScanEngineOnSerial::ScanEngineOnSerial(const DeviceRoot& root)
 }
 
 ScanEngineOnSpi::ScanEngineOnSpi(const DeviceRoot& root, size_t frameOffset)
-    : mRoot(root), mFrameOffset(frameOffset), mEngine(root) {
+    : mFrameOffset(frameOffset), mEngine(root) {
     root.write(kSpidev, "");
     root.write(kReady, "0\n");
+    mReadyFd = open(root.path(kReady).c_str(), O_WRONLY | O_CLOEXEC);
+    if (mReadyFd < 0) throw std::runtime_error("cannot open the ready node");
     if (!root.exists(kScanEnable)) root.write(kScanEnable, "");
     mSpi->setResponder([this](const FakeSpidev::Transfer& t) { return exchange(t); });
     cv::registerFakeDevice(kSpidev, mSpi);
@@ -64,6 +66,7 @@ ScanEngineOnSpi::ScanEngineOnSpi(const DeviceRoot& root, size_t frameOffset)
 
 ScanEngineOnSpi::~ScanEngineOnSpi() {
     cv::unregisterFakeDevice(kSpidev);
+    close(mReadyFd);
 }
 
 std::vector<uint8_t> ScanEngineOnSpi::exchange(const FakeSpidev::Transfer& transfer) {
@@ -89,7 +92,13 @@ std::vector<uint8_t> ScanEngineOnSpi::exchange(const FakeSpidev::Transfer& trans
             mOutgoing.erase(mOutgoing.begin(), mOutgoing.begin() + count);
         }
     }
-    mRoot.write(kReady, mOutgoing.empty() ? "0\n" : "1\n");
+    // In place and only on a change: truncating a file each frame costs more than the frame.
+    if (mReady != !mOutgoing.empty()) {
+        mReady = !mOutgoing.empty();
+        if (pwrite(mReadyFd, mReady ? "1\n" : "0\n", 2, 0) != 2) {
+            throw std::runtime_error("cannot write the ready node");
+        }
+    }
     return reply;
 }
 

@@ -34,6 +34,9 @@ class FakeSerialLine {
     void send(const Bytes& bytes);
     // Everything the unit sent so far.
     Bytes received() const;
+    // Bytes so far from the unit, and to it (everything handed to send()).
+    size_t receivedCount() const;
+    size_t sentCount() const;
     // Waits until the unit sent at least `count` bytes in all; false on time-out.
     bool waitForReceived(size_t count, std::chrono::milliseconds timeout) const;
     // The held slave descriptor (for termios checks).
@@ -50,6 +53,7 @@ class FakeSerialLine {
     mutable std::mutex mMutex;
     mutable std::condition_variable mArrived;
     Bytes mReceived;      // guarded by mMutex
+    size_t mSent = 0;     // guarded by mMutex
     Responder mResponder; // guarded by mMutex
 
     std::thread mReader; // started last

@@ -41,6 +41,8 @@ class FakeSpidev : public cv::FakeDevice {
     // Every request seen, in order (failed ones included).
     std::vector<unsigned long> requests() const;
     std::vector<Transfer> transfers() const;
+    // Bytes clocked by the transfers so far (each full-duplex byte once).
+    uint64_t clockedBytes() const;
 
   private:
     int messageLocked(const spi_ioc_transfer* records, size_t count);
@@ -52,6 +54,7 @@ class FakeSpidev : public cv::FakeDevice {
     std::optional<uint32_t> mMaxSpeedHz;
     std::vector<unsigned long> mRequests;
     std::vector<Transfer> mTransfers;
+    uint64_t mClockedBytes = 0;
     std::map<unsigned long, int> mFailures;
     std::optional<int> mMessageResult;
     Responder mResponder;

@@ -64,11 +64,13 @@ class ScanEngineOnSpi {
   private:
     std::vector<uint8_t> exchange(const FakeSpidev::Transfer& transfer);
 
-    const DeviceRoot& mRoot;
     size_t mFrameOffset;
     PoweredScanEngine mEngine;
     std::shared_ptr<FakeSpidev> mSpi = std::make_shared<FakeSpidev>();
-    std::vector<uint8_t> mOutgoing; // engine bytes not yet sent; used on the ioctl's thread
+    int mReadyFd = -1; // the `ready` node, held open: rewritten in place when it changes
+    // used on the ioctl's thread
+    std::vector<uint8_t> mOutgoing; // engine bytes not yet sent
+    bool mReady = false;            // what `ready` reads
 };
 
 } // namespace cvtest
