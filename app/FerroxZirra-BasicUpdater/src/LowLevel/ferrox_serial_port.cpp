@@ -22,8 +22,8 @@ constexpr SpeedRow kSpeeds[] = {
         {nullptr, 0},
 };
 
-// Waits up to `wait` ms for `events` on the port: 1 ready, 0 time-out, -1 error. poll, not
-// select: a descriptor number above FD_SETSIZE is fine.
+// Waits up to `wait` ms (-1: no limit) for `events` on the port: 1 ready, 0 time-out, -1
+// error. poll, not select: a descriptor number above FD_SETSIZE is fine.
 int waitFor(int fd, short events, int wait) {
     pollfd p{fd, events, 0};
     const int ready = poll(&p, 1, wait);
@@ -69,27 +69,37 @@ void serial_dump_config(const termios* settings) {
 }
 
 int serial_write(_port_data* port, const unsigned char* data, int count, int wait) {
-    const int ready = waitFor(port->fd, POLLOUT, wait);
-    if (ready <= 0) return ready;
     const uint16_t total = static_cast<uint16_t>(count);
     uint16_t done = 0;
     while (done < total) {
         const ssize_t n = write(port->fd, data + done, total - done);
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
+        if (n > 0) {
+            done = static_cast<uint16_t>(done + n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) {
             ALOGD("\n\twrite error: %s\n", strerror(errno));
             return -1;
         }
-        done = static_cast<uint16_t>(done + n);
+        // The port takes nothing now: wait for it, up to `wait` before the first byte; once
+        // the bytes have started, until they are all out.
+        const int ready = waitFor(port->fd, POLLOUT, done == 0 ? wait : -1);
+        if (ready <= 0) return ready;
     }
     port->written += total;
     return total;
 }
 
 int serial_read(_port_data* port, unsigned char* data, int count, int wait) {
-    const int ready = waitFor(port->fd, POLLIN, wait);
-    if (ready <= 0) return ready;
-    const ssize_t n = read(port->fd, data, static_cast<size_t>(count));
+    ssize_t n = TEMP_FAILURE_RETRY(read(port->fd, data, static_cast<size_t>(count)));
+    if (n < 0 && errno == EAGAIN) {
+        // Nothing there yet: wait for it.
+        const int ready = waitFor(port->fd, POLLIN, wait);
+        if (ready <= 0) return ready;
+        n = TEMP_FAILURE_RETRY(read(port->fd, data, static_cast<size_t>(count)));
+        if (n < 0 && errno == EAGAIN) return 0;
+    }
     if (n < 0) return -1;
     port->read += static_cast<uint32_t>(n);
     return static_cast<int>(n);

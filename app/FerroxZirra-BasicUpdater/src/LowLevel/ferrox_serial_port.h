@@ -21,8 +21,9 @@ const char* speed2str(speed_t code);
 int kdx_serial_config_port(int fd, speed_t speed);
 void serial_dump_config(const termios* settings);
 
-// Wait up to `wait` ms for the port, then move the bytes: the count moved, 0 on time-out,
-// -1 on error (errno set).
+// Move the bytes, waiting up to `wait` ms for a port that is not ready (the port is
+// non-blocking: a ready port costs no wait): the count moved, 0 on time-out, -1 on error
+// (errno set).
 int serial_write(_port_data* port, const unsigned char* data, int count, int wait);
 int serial_read(_port_data* port, unsigned char* data, int count, int wait);
 

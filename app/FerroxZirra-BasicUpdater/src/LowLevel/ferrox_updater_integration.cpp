@@ -42,7 +42,7 @@ bool FerroxUpdaterIntegration::connectUsart() {
     if (mConnected) return true;
     if (mReleased) return false;
     const int fd = TEMP_FAILURE_RETRY(
-            open(cv::devicePath(kFerroxPort).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+            open(cv::devicePath(kFerroxPort).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (fd < 0) return false;
     gPort = {fd, B115200, 0, 0};
     mPort = &gPort;
