@@ -1,0 +1,89 @@
+#include "update_rig.h"
+
+#include <time.h>
+
+#include <stdexcept>
+
+#include "WinUnixSyncro/win_unix_syncro.h"
+#include "cv/clock.h"
+#include "cvtest/hw_modules.h"
+
+namespace fz::bench {
+
+namespace {
+
+constexpr char kBoost[] = "/sys/devices/system/cpu/cpufreq/interactive/boost";
+constexpr char kFrequencies[] =
+        "/sys/devices/system/cpu/cpu0/cpufreq/scaling_available_frequencies";
+constexpr char kReaderType[] = "/sys/devices/platform/factory_data/factory_data_reader_type";
+
+uint64_t realNowNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+// The natives hand the session the layer's Sleep.
+void sleepForUpdater(int ms) {
+    win_unix_syncro::Sleep(static_cast<unsigned long>(ms));
+}
+
+} // namespace
+
+UpdateRig::UpdateRig(Transport transport) : mTransport(transport) {
+    cv_clock_set_virtual(1);
+    cvtest::linkStagedModules(mRoot);
+    mRoot.setProperty("ro.product.board", "vega");
+    mRoot.write(kFrequencies, "300000 1008000\n");
+    mRoot.makeFifo(kBoost);
+    mBoost = std::make_unique<cvtest::FifoCapture>(mRoot, kBoost);
+    if (transport == Transport::kSerial) {
+        mRoot.write(kReaderType, "8\n");
+        mSerial = std::make_unique<cvtest::ScanEngineOnSerial>(mRoot);
+    } else {
+        mRoot.write(kReaderType, "15\n");
+        mSpi = std::make_unique<cvtest::ScanEngineOnSpi>(mRoot);
+    }
+    mSession = ILowUpdateInterface::GetHandler();
+    mSession->Set_Sleep(sleepForUpdater);
+    if (mSession->Init() != 1) throw std::runtime_error("the session did not start");
+}
+
+UpdateRig::~UpdateRig() {
+    mSession->DeInit();
+    cv_clock_set_virtual(0);
+}
+
+cvtest::PoweredScanEngine& UpdateRig::engine() {
+    return mSerial != nullptr ? mSerial->engine() : mSpi->engine();
+}
+
+void UpdateRig::enterBootloader() {
+    engine().with([](cvtest::FakeScanEngine& e) {
+        e.setPower(2);
+        return 0;
+    });
+}
+
+std::vector<uint8_t> UpdateRig::image(uint8_t fileType) {
+    return engine().with([&](cvtest::FakeScanEngine& e) { return e.image(fileType); });
+}
+
+UpdateRig::Reading UpdateRig::read() const {
+    const uint64_t lineBytes =
+            mSerial != nullptr ? mSerial->line().receivedCount() + mSerial->line().sentCount()
+                               : mSpi->spi().clockedBytes();
+    return {cv_clock_now_ns(), realNowNs(), lineBytes};
+}
+
+Cost UpdateRig::costSince(const Reading& start) const {
+    const Reading end = read();
+    Cost cost;
+    cost.pausesMs = static_cast<double>(end.virtualNs - start.virtualNs) / 1e6;
+    cost.realMs = static_cast<double>(end.realNs - start.realNs) / 1e6;
+    cost.lineBytes = end.lineBytes - start.lineBytes;
+    cost.lineMs = lineTimeMs(mTransport, cost.lineBytes);
+    return cost;
+}
+
+} // namespace fz::bench

@@ -1,0 +1,70 @@
+// The unit as the natives drive an update: reader type, board, power module and boost node in
+// the device root, the fake scan engine behind the serial or SPI nodes, the session with its
+// pauses through win_unix_syncro::Sleep, all on the virtual clock. Measures what a call costs.
+#pragma once
+
+#include <stdint.h>
+
+#include <memory>
+#include <vector>
+
+#include "LowUpdateInterface/low_update_interface.h"
+#include "cvtest/device_root.h"
+#include "cvtest/scan_engine_adapters.h"
+#include "line_model.h"
+
+namespace fz::bench {
+
+// What one call cost, in ms.
+struct Cost {
+    double pausesMs = 0; // the virtual clock's advance
+    double realMs = 0;   // real time elapsed
+    double lineMs = 0;   // line time of the bytes the engine's line clocked
+    uint64_t lineBytes = 0;
+
+    double totalMs() const { return pausesMs + realMs + lineMs; }
+};
+
+class UpdateRig {
+  public:
+    // Builds the unit and runs the session's Init; throws when the session cannot start.
+    explicit UpdateRig(Transport transport);
+    ~UpdateRig();
+    UpdateRig(const UpdateRig&) = delete;
+    UpdateRig& operator=(const UpdateRig&) = delete;
+
+    Transport transport() const { return mTransport; }
+    ILowUpdateInterface& session() { return *mSession; }
+    // Puts the engine in its bootloader, as a restart does.
+    void enterBootloader();
+    // The image the engine keeps for a file type.
+    std::vector<uint8_t> image(uint8_t fileType);
+
+    // Runs `call` and measures it.
+    template <class F>
+    Cost measure(F call) {
+        const Reading start = read();
+        call();
+        return costSince(start);
+    }
+
+  private:
+    struct Reading {
+        uint64_t virtualNs;
+        uint64_t realNs;
+        uint64_t lineBytes;
+    };
+    Reading read() const;
+    Cost costSince(const Reading& start) const;
+    cvtest::PoweredScanEngine& engine();
+
+    // set in ctor, never change
+    Transport mTransport;
+    cvtest::DeviceRoot mRoot;
+    std::unique_ptr<cvtest::FifoCapture> mBoost;
+    std::unique_ptr<cvtest::ScanEngineOnSerial> mSerial;
+    std::unique_ptr<cvtest::ScanEngineOnSpi> mSpi;
+    ILowUpdateInterface* mSession = nullptr;
+};
+
+} // namespace fz::bench

@@ -1,0 +1,134 @@
+// The bootloader session's roads on one transport (argument "serial" or "spi"): flooding the
+// bootloader, a 256 KiB application file, Execute. Each is measured as pauses on the virtual
+// clock + real time elapsed + line time of what the engine's line clocked, against the same
+// road priced from the frame layouts and the session's fixed pauses (line_model.h).
+#include <stdio.h>
+#include <string.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "cvtest/bench.h"
+#include "line_model.h"
+#include "update_rig.h"
+
+namespace {
+
+using fz::bench::Cost;
+using fz::bench::Road;
+using fz::bench::Transport;
+using fz::bench::UpdateRig;
+
+constexpr uint8_t kUpdaterFile = 1;
+constexpr uint8_t kApplicationFile = 2;
+constexpr double kTarget = 1.05;
+
+std::vector<uint8_t> applicationFile(size_t size) {
+    std::vector<uint8_t> data(size);
+    for (size_t i = 0; i < size; ++i)
+        data[i] = static_cast<uint8_t>(i * 31 + 7);
+    return data;
+}
+
+struct RoadCase {
+    std::string name;
+    Road model;
+    int iterations;
+    std::function<int(UpdateRig&)> call;   // measured; answers the session's result
+    std::function<bool(UpdateRig&)> check; // after the call, not measured
+    cvtest::bench::Samples samples;        // ns
+};
+
+void runRoad(benchmark::State& state, UpdateRig& rig, RoadCase& road) {
+    for (auto _ : state) {
+        rig.enterBootloader();
+        int result = 0;
+        const Cost cost = rig.measure([&] { result = road.call(rig); });
+        if (result != 1 || (road.check && !road.check(rig))) {
+            state.SkipWithError((road.name + " failed").c_str());
+            return;
+        }
+        state.SetIterationTime(cost.totalMs() / 1000);
+        state.counters["pauses_ms"] = cost.pausesMs;
+        state.counters["real_ms"] = cost.realMs;
+        state.counters["line_ms"] = cost.lineMs;
+        state.counters["line_bytes"] = static_cast<double>(cost.lineBytes);
+        road.samples.add(static_cast<int64_t>(cost.totalMs() * 1e6));
+    }
+}
+
+// The road by definition, to read beside the counters of the measured one.
+void printModel(const RoadCase& road, Transport transport) {
+    printf("model: %s: %.1f ms = line %.1f ms (%llu bytes) + pauses %.0f ms + %d reads finding "
+           "nothing\n",
+           road.name.c_str(), road.model.costMs(transport),
+           fz::bench::lineTimeMs(transport, road.model.lineBytes(transport)),
+           static_cast<unsigned long long>(road.model.lineBytes(transport)), road.model.pausesMs,
+           road.model.emptyReads);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || (strcmp(argv[1], "serial") != 0 && strcmp(argv[1], "spi") != 0)) {
+        fprintf(stderr, "usage: %s serial|spi [benchmark options]\n", argv[0]);
+        return 2;
+    }
+    const Transport transport =
+            strcmp(argv[1], "serial") == 0 ? Transport::kSerial : Transport::kSpi;
+    const std::string prefix = std::string("updater ") + argv[1] + ": ";
+    const auto fileSize = static_cast<uint32_t>(cvtest::bench::scaled(256 * 1024, 8 * 1024));
+    const std::vector<uint8_t> file = applicationFile(fileSize);
+    const int repeats = static_cast<int>(cvtest::bench::scaled(5, 1));
+
+    UpdateRig rig(transport);
+    std::vector<RoadCase> roads;
+    roads.push_back({prefix + "flood",
+                     fz::bench::floodRoad(),
+                     repeats,
+                     [](UpdateRig& r) { return r.session().TryBootloaderFlooding(); },
+                     nullptr,
+                     {}});
+    roads.push_back({prefix + "application " + std::to_string(fileSize / 1024) + " KiB",
+                     fz::bench::transferRoad(fileSize),
+                     static_cast<int>(cvtest::bench::scaled(3, 1)),
+                     [&file](UpdateRig& r) {
+                         std::vector<uint8_t> data = file;
+                         return r.session().TransferFile(data.data(), static_cast<int>(data.size()),
+                                                         kApplicationFile);
+                     },
+                     [&file](UpdateRig& r) { return r.image(kApplicationFile) == file; },
+                     {}});
+    roads.push_back({prefix + "execute",
+                     fz::bench::executeRoad(),
+                     repeats,
+                     [](UpdateRig& r) { return r.session().ExecuteFile(kUpdaterFile); },
+                     nullptr,
+                     {}});
+    for (RoadCase& road : roads) {
+        printModel(road, transport);
+        benchmark::RegisterBenchmark(
+                road.name.c_str(),
+                [&rig, &road](benchmark::State& state) { runRoad(state, rig, road); })
+                ->UseManualTime()
+                ->Iterations(road.iterations)
+                ->Unit(benchmark::kMillisecond);
+    }
+    argv[1] = argv[0];
+    cvtest::bench::runBenchmarks(argc - 1, argv + 1);
+
+    int status = 0;
+    for (const RoadCase& road : roads) {
+        if (road.samples.size() == 0) {
+            status = 1;
+            continue;
+        }
+        cvtest::bench::report({road.name, road.samples.percentile(50) / 1e6,
+                               road.model.costMs(transport), "ms", cvtest::bench::Goal::RatioAtMost,
+                               kTarget});
+    }
+    return status;
+}
