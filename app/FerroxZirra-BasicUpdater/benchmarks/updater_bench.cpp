@@ -81,30 +81,29 @@ int main(int argc, char** argv) {
             strcmp(argv[1], "serial") == 0 ? Transport::kSerial : Transport::kSpi;
     const std::string prefix = std::string("updater ") + argv[1] + ": ";
     const auto fileSize = static_cast<uint32_t>(cvtest::bench::scaled(256 * 1024, 8 * 1024));
-    const std::vector<uint8_t> file = applicationFile(fileSize);
-    const int repeats = static_cast<int>(cvtest::bench::scaled(5, 1));
+    std::vector<uint8_t> file = applicationFile(fileSize);
+    const auto times = [](int full) { return static_cast<int>(cvtest::bench::scaled(full, 1)); };
 
     UpdateRig rig(transport);
     std::vector<RoadCase> roads;
     roads.push_back({prefix + "flood",
                      fz::bench::floodRoad(),
-                     repeats,
+                     times(5),
                      [](UpdateRig& r) { return r.session().TryBootloaderFlooding(); },
                      nullptr,
                      {}});
     roads.push_back({prefix + "application " + std::to_string(fileSize / 1024) + " KiB",
                      fz::bench::transferRoad(fileSize),
-                     static_cast<int>(cvtest::bench::scaled(3, 1)),
+                     times(3),
                      [&file](UpdateRig& r) {
-                         std::vector<uint8_t> data = file;
-                         return r.session().TransferFile(data.data(), static_cast<int>(data.size()),
+                         return r.session().TransferFile(file.data(), static_cast<int>(file.size()),
                                                          kApplicationFile);
                      },
                      [&file](UpdateRig& r) { return r.image(kApplicationFile) == file; },
                      {}});
     roads.push_back({prefix + "execute",
                      fz::bench::executeRoad(),
-                     repeats,
+                     times(15), // a 100 ms road: more samples against scheduling noise
                      [](UpdateRig& r) { return r.session().ExecuteFile(kUpdaterFile); },
                      nullptr,
                      {}});
