@@ -11,8 +11,6 @@ constexpr double kUartBaud = 115200;
 constexpr double kSpiHz = 6000000;
 constexpr uint32_t kSpiFrame = 256;
 constexpr uint32_t kSpiPayload = 252;
-// A UART read that finds nothing waits 100 ms. An SPI read checks `ready`, then every 1 ms
-// until more than 1000 ms have passed: it gives up at the check of 1001 ms.
 constexpr double kUartEmptyReadMs = 100;
 constexpr double kSpiEmptyReadMs = 1001;
 
@@ -69,9 +67,13 @@ uint64_t Road::lineBytes(Transport transport) const {
     return bytes;
 }
 
+double emptyReadMs(Transport transport) {
+    return transport == Transport::kSerial ? kUartEmptyReadMs : kSpiEmptyReadMs;
+}
+
 double Road::costMs(Transport transport) const {
-    const double emptyReadMs = transport == Transport::kSerial ? kUartEmptyReadMs : kSpiEmptyReadMs;
-    return lineTimeMs(transport, lineBytes(transport)) + pausesMs + emptyReads * emptyReadMs;
+    return lineTimeMs(transport, lineBytes(transport)) + pausesMs +
+           emptyReads * emptyReadMs(transport);
 }
 
 Road floodRoad() {

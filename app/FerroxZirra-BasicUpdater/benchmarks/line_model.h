@@ -16,6 +16,10 @@ enum class Transport { kSerial, kSpi };
 // UART, 8 bits a byte at 6 MHz on SPI.
 double lineTimeMs(Transport transport, uint64_t bytes);
 
+// What a read meant to find nothing costs, in ms: the UART's 100 ms wait; on SPI the wait for
+// `ready`, checked at once and then every 1 ms until more than 1000 ms have passed (1001 ms).
+double emptyReadMs(Transport transport);
+
 // One road of the session.
 struct Road {
     std::vector<uint32_t> messages; // bytes of each message the unit sends

@@ -43,6 +43,7 @@ struct RoadCase {
 };
 
 void runRoad(benchmark::State& state, UpdateRig& rig, RoadCase& road) {
+    Cost sum;
     for (auto _ : state) {
         rig.enterBootloader();
         int result = 0;
@@ -52,22 +53,31 @@ void runRoad(benchmark::State& state, UpdateRig& rig, RoadCase& road) {
             return;
         }
         state.SetIterationTime(cost.totalMs() / 1000);
-        state.counters["pauses_ms"] = cost.pausesMs;
-        state.counters["real_ms"] = cost.realMs;
-        state.counters["line_ms"] = cost.lineMs;
-        state.counters["line_bytes"] = static_cast<double>(cost.lineBytes);
         road.samples.add(static_cast<int64_t>(cost.totalMs() * 1e6));
+        sum.pausesMs += cost.pausesMs;
+        sum.realMs += cost.realMs;
+        sum.lineMs += cost.lineMs;
+        sum.lineBytes += cost.lineBytes;
     }
+    // Where the time went, per iteration.
+    const auto average = [](double total) {
+        return benchmark::Counter(total, benchmark::Counter::kAvgIterations);
+    };
+    state.counters["pauses_ms"] = average(sum.pausesMs);
+    state.counters["real_ms"] = average(sum.realMs);
+    state.counters["line_ms"] = average(sum.lineMs);
+    state.counters["line_bytes"] = average(static_cast<double>(sum.lineBytes));
 }
 
 // The road by definition, to read beside the counters of the measured one.
 void printModel(const RoadCase& road, Transport transport) {
+    const Road& m = road.model;
     printf("model: %s: %.1f ms = line %.1f ms (%llu bytes) + pauses %.0f ms + %d reads finding "
-           "nothing\n",
-           road.name.c_str(), road.model.costMs(transport),
-           fz::bench::lineTimeMs(transport, road.model.lineBytes(transport)),
-           static_cast<unsigned long long>(road.model.lineBytes(transport)), road.model.pausesMs,
-           road.model.emptyReads);
+           "nothing (%.0f ms each)\n",
+           road.name.c_str(), m.costMs(transport),
+           fz::bench::lineTimeMs(transport, m.lineBytes(transport)),
+           static_cast<unsigned long long>(m.lineBytes(transport)), m.pausesMs, m.emptyReads,
+           fz::bench::emptyReadMs(transport));
 }
 
 } // namespace
