@@ -40,8 +40,8 @@ class FerroxUpdaterIntegration final : public IUpdaterIntegration {
     _port_data* mPort = nullptr; // null until connected
     bool mConnected = false;     // the port record holds an open descriptor
     bool mReleased = false;      // deinit released the engine: operations fail from now on
-    // Bytes written and not yet sent: one write call a byte would add several per cent to a
-    // transfer's line time.
+    // Bytes written and not yet sent: a write syscall a byte would cost more than the byte's
+    // line time.
     unsigned char mHeld[256];
     size_t mHeldCount = 0;
 };
