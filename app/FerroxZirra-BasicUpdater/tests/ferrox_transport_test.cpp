@@ -29,10 +29,9 @@ Bytes floodBytes() {
 
 class FerroxTransport : public EngineNodes {
   protected:
-    // Writes and flushes one byte and waits until the line carried the flood and that byte.
+    // Writes one byte and waits until the line carried the flood and that byte.
     void connectWith(uint8_t byte) {
         ASSERT_EQ(mTransport.low_level_write(byte), 0);
-        ASSERT_EQ(mTransport.low_level_flush(), 0);
         ASSERT_TRUE(mLine->waitForReceived(floodBytes().size() + 1, 5s));
     }
 
@@ -65,42 +64,10 @@ TEST_F(FerroxTransport, FirstWritePowersTheEngineIntoItsBootloaderOnARawPort) {
     EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B115200));
 
     ASSERT_EQ(mTransport.low_level_write(0x0D), 0);
-    EXPECT_EQ(mTransport.low_level_flush(), 0);
     ASSERT_TRUE(mLine->waitForReceived(expected.size() + 1, 5s));
     EXPECT_EQ(mLine->received().back(), 0x0D) << "no CR/LF translation";
     EXPECT_EQ(mPower->take(), "") << "connects once";
-    EXPECT_EQ(mTransport.low_level_flush(), 0) << "nothing held";
-}
-
-TEST_F(FerroxTransport, HeldBytesGoOutAtTheFlushOrBeforeARead) {
-    connectWith(0x00);
-    const size_t connected = mLine->receivedCount();
-    for (uint8_t byte : {0xF5, 0x01, 0x00})
-        ASSERT_EQ(mTransport.low_level_write(byte), 0);
-    EXPECT_EQ(mLine->receivedCount(), connected) << "held until the flush";
-    ASSERT_EQ(mTransport.low_level_flush(), 0);
-    ASSERT_TRUE(mLine->waitForReceived(connected + 3, 5s));
-
-    // A read first sends what is held: the engine answers what it was sent.
-    ASSERT_EQ(mTransport.low_level_write(0x02), 0);
-    mLine->send({0x5A});
-    unsigned char byte = 0;
-    ASSERT_EQ(mTransport.low_level_read(byte), 0);
-    EXPECT_EQ(byte, 0x5A);
-    // More than the transport holds goes out in order all the same.
-    Bytes message(300);
-    for (size_t i = 0; i < message.size(); ++i)
-        message[i] = static_cast<uint8_t>(i);
-    for (uint8_t b : message)
-        ASSERT_EQ(mTransport.low_level_write(b), 0);
-    ASSERT_EQ(mTransport.low_level_flush(), 0);
-
-    Bytes expected = {0xF5, 0x01, 0x00, 0x02};
-    expected.insert(expected.end(), message.begin(), message.end());
-    ASSERT_TRUE(mLine->waitForReceived(connected + expected.size(), 5s));
-    const Bytes received = mLine->received();
-    EXPECT_EQ(Bytes(received.begin() + static_cast<std::ptrdiff_t>(connected), received.end()),
-              expected);
+    EXPECT_EQ(mTransport.low_level_flush(), 0);
 }
 
 TEST_F(FerroxTransport, ReadsDeliverEngineBytesAndSilenceAnswersMinusOne) {
@@ -118,8 +85,6 @@ TEST_F(FerroxTransport, DeinitPowerCyclesIntoTheApplicationAndReleasesThePort) {
     connectWith(0x00);
     mPower->take();
     mBoost->take();
-    const size_t connected = mLine->receivedCount();
-    ASSERT_EQ(mTransport.low_level_write(0x7E), 0); // held: deinit sends it first
     const int open = openDescriptors();
     const uint64_t start = nowMs();
     cvtest::LogCapture log;
@@ -132,8 +97,6 @@ TEST_F(FerroxTransport, DeinitPowerCyclesIntoTheApplicationAndReleasesThePort) {
     EXPECT_EQ(mBoost->take(), "0");
     EXPECT_EQ(nowMs() - start, 3500u);
     EXPECT_EQ(openDescriptors(), open - 1);
-    ASSERT_TRUE(mLine->waitForReceived(connected + 1, 5s));
-    EXPECT_EQ(mLine->received().back(), 0x7E);
 
     unsigned char byte = 0;
     EXPECT_EQ(mTransport.low_level_write(0x00), -2);

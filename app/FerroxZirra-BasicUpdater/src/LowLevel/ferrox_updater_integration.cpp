@@ -75,7 +75,6 @@ int FerroxUpdaterIntegration::ferrox_power_handler(_port_data* port, int on, int
     }
     ALOGD("Ferrox Powering Off\n");
     if (port->fd >= 0) {
-        sendHeld();
         tcdrain(port->fd);
         closePort();
     }
@@ -86,17 +85,8 @@ int FerroxUpdaterIntegration::ferrox_power_handler(_port_data* port, int on, int
 
 int FerroxUpdaterIntegration::low_level_write(unsigned char byte) {
     if (!connectUsart()) return -2;
-    if (mHeldCount == sizeof(mHeld) && sendHeld() != 0) return -2;
-    mHeld[mHeldCount++] = byte;
-    return 0;
-}
-
-int FerroxUpdaterIntegration::sendHeld() {
-    const size_t count = mHeldCount;
-    mHeldCount = 0;
-    if (count == 0) return 0;
     int written = 0;
-    while ((written = serial_write(mPort, mHeld, static_cast<int>(count), kByteWaitMs)) == 0) {
+    while ((written = serial_write(mPort, &byte, 1, kByteWaitMs)) == 0) {
     }
     if (written < 0) {
         printf("Error while vesk_ll_write %s\n", strerror(errno));
@@ -107,7 +97,6 @@ int FerroxUpdaterIntegration::sendHeld() {
 
 int FerroxUpdaterIntegration::low_level_read(unsigned char& byte) {
     if (!connectUsart()) return -2;
-    if (sendHeld() != 0) return -2; // the engine answers what it was sent
     const int n = serial_read(mPort, &byte, 1, kByteWaitMs);
     if (n < 0) {
         printf("Error while vesk_ll_read %s\n", strerror(errno));
@@ -117,8 +106,7 @@ int FerroxUpdaterIntegration::low_level_read(unsigned char& byte) {
 }
 
 int FerroxUpdaterIntegration::low_level_flush() {
-    if (mHeldCount == 0) return 0;
-    return sendHeld();
+    return 0;
 }
 
 void FerroxUpdaterIntegration::low_level_deinit() {

@@ -1,6 +1,5 @@
-// Byte transport to the serial (Ferrox) scan engine on the UART /dev/ttyO3: the bytes of a
-// message are held until the flush (or the next read) and go out in one write; the first
-// operation opens the port and powers the engine into its bootloader.
+// Byte transport to the serial (Ferrox) scan engine on the UART /dev/ttyO3: bytes go out as
+// they come; the first operation opens the port and powers the engine into its bootloader.
 #pragma once
 
 #include "LowLevel/engine_power.h"
@@ -33,17 +32,11 @@ class FerroxUpdaterIntegration final : public IUpdaterIntegration {
     // Opens and powers the engine once; false when the port is not usable.
     bool connectUsart();
     void closePort();
-    // Writes the held bytes out: 0, or -2 on a write error (the bytes are dropped either way).
-    int sendHeld();
 
     EnginePower mPower{"CV-LowFerroxUpdater"};
     _port_data* mPort = nullptr; // null until connected
     bool mConnected = false;     // the port record holds an open descriptor
     bool mReleased = false;      // deinit released the engine: operations fail from now on
-    // Bytes written and not yet sent: a write syscall a byte would cost more than the byte's
-    // line time.
-    unsigned char mHeld[256];
-    size_t mHeldCount = 0;
 };
 
 } // namespace fz
