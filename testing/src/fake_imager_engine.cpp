@@ -131,7 +131,7 @@ void FakeImagerEngine::silentFrom(int transfer) {
 
 void FakeImagerEngine::silentFromBridgeCommand(int command) {
     std::lock_guard<std::mutex> lock(mEngineMutex);
-    mSilentFromBridge = command;
+    mSilentFromBridge = mBridgeCommands + command;
     mSilent = false;
 }
 

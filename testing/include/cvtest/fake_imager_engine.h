@@ -67,7 +67,8 @@ class FakeImagerEngine : public FakeI2cEngine {
     void refuseCommand(uint8_t command, int times); // answered 0x82; times < 0: always
     void answerFrame(int frame, uint8_t code);      // that frame answered `code`, not kept
     void silentFrom(int transfer);                  // fail with ENXIO until power returns
-    void silentFromBridgeCommand(int command);      // the same from that bridge frame on
+    void silentFromBridgeCommand(int command);      // the same from the command-th bridge
+                                                    // frame after this call on
     void losePowerAtFrame(int frame);               // the write of that frame switches it off
     void resetStartsApplication(bool on);           // "2" starts the application anyway
 
