@@ -177,6 +177,19 @@ TEST_F(JedecParse, MissingFile) {
     EXPECT_EQ(-2, ispJededcParserEntryPoint(root.path("/data/none.jed").c_str(), record));
 }
 
+TEST_F(JedecParse, LogFileOfARunIsCreatedEmptyInTheCurrentDirectory) {
+    constexpr char kLog[] = "/.\\logXpldParser.log";
+    ASSERT_EQ(0, chdir(root.dir().c_str()));
+    const std::string missing = root.path("/data/none.jed");
+    EXPECT_FALSE(parserJedecFileProgram(nullptr, nullptr, missing.c_str(), true));
+    struct stat st {};
+    ASSERT_EQ(0, stat(root.path(kLog).c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 0777);
+    root.write(kLog, "old");
+    EXPECT_FALSE(parserJedecFileProgram(nullptr, nullptr, missing.c_str(), true));
+    EXPECT_EQ("", root.read(kLog));
+}
+
 TEST(JedecTexts, DirectoryKeepsAtMost199Characters) {
     parserJedecFileSetup(std::string(300, 'd').c_str());
     EXPECT_EQ(std::string(199, 'd'), getBinsPath());

@@ -94,36 +94,26 @@ void releaseParserData(jedecFields* record) {
 
 void error_handlerJededcParser(short code, char* text, const char* file1, const char* file2) {
     constexpr size_t kTextMax = 256;
-    const char* name = nullptr;
-    const char* format = nullptr;
-    switch (code) {
-        case -1:
-            format = "VERIFY FAIL";
-            break;
-        case -2:
-            format = "CANNOT FIND ALGO FILE: %s", name = file1;
-            break;
-        case -3:
-            format = "CANNOT FIND DATA FILE: %s", name = file2;
-            break;
-        case -4:
-            format = "WRONG FILE TYPE/VERSION";
-            break;
-        case -5:
-            format = "ALGO FILE ERROR";
-            break;
-        case -6:
-            format = "DATA FILE ERROR";
-            break;
-        case -7:
-            format = "OUT OF MEMORY";
-            break;
-        case -9:
-            format = "CANNOT FIND LOG FILE: %s", name = file1;
-            break;
-        default:
-            format = "UNKNOWN ERROR";
-            break;
+    // The file named in the text: 0 none, 1 the first, 2 the second.
+    static const struct {
+        short code;
+        const char* format;
+        int file;
+    } kTexts[] = {
+            {-1, "VERIFY FAIL", 0},
+            {-2, "CANNOT FIND ALGO FILE: %s", 1},
+            {-3, "CANNOT FIND DATA FILE: %s", 2},
+            {-4, "WRONG FILE TYPE/VERSION", 0},
+            {-5, "ALGO FILE ERROR", 0},
+            {-6, "DATA FILE ERROR", 0},
+            {-7, "OUT OF MEMORY", 0},
+            {-9, "CANNOT FIND LOG FILE: %s", 1},
+    };
+    for (const auto& t : kTexts) {
+        if (t.code != code) continue;
+        const char* name = t.file == 1 ? file1 : t.file == 2 ? file2 : nullptr;
+        snprintf(text, kTextMax, t.format, name != nullptr ? name : "");
+        return;
     }
-    snprintf(text, kTextMax, format, name != nullptr ? name : "");
+    snprintf(text, kTextMax, "UNKNOWN ERROR");
 }
