@@ -62,7 +62,7 @@ bool statusClear() {
     return XcpldDeviceReadStatusCommand(0, kStatusFailMask) == 1;
 }
 
-// Programs and verifies one data file of the record (when it exists); 0 or a result code.
+// Programs, or verifies, one data file of the record (when it exists); 0 or a result code.
 short programFile(const jedecFields* record, int which, int type) {
     if (record->files[which] == nullptr) return 0;
     const File file = openData(record->paths[which]);
