@@ -17,6 +17,8 @@ constexpr uint8_t kAccepted = 0x80;
 constexpr uint8_t kRefused = 0x82;
 constexpr uint8_t kChecksumError = 0x84;
 constexpr uint8_t kFrameTaken = 0x11;
+constexpr uint8_t kCpldEnable = 0xFA;
+constexpr uint8_t kCpldBridge = 0x53;
 
 struct Record {
     uint8_t p0, p1;
@@ -127,6 +129,17 @@ void FakeImagerEngine::silentFrom(int transfer) {
     mSilent = false;
 }
 
+void FakeImagerEngine::silentFromBridgeCommand(int command) {
+    std::lock_guard<std::mutex> lock(mEngineMutex);
+    mSilentFromBridge = mBridgeCommands + command;
+    mSilent = false;
+}
+
+int FakeImagerEngine::bridgeCommands() {
+    std::lock_guard<std::mutex> lock(mEngineMutex);
+    return mBridgeCommands;
+}
+
 void FakeImagerEngine::losePowerAtFrame(int frame) {
     std::lock_guard<std::mutex> lock(mEngineMutex);
     mLosePowerFrame = frame;
@@ -147,6 +160,8 @@ void FakeImagerEngine::applyPowerLocked() {
     for (char c : written) {
         if (c == '0') {
             mMode = Mode::kOff;
+            mCpldConnected = false;
+            mBridgedCpld.powerOff();
         } else if (c == '1') {
             powerUpLocked(false);
         } else if (c == '2') {
@@ -173,12 +188,17 @@ int FakeImagerEngine::ioctl(unsigned long request, void* arg) {
             mSilentFrom = 0;
         }
         const auto* transfer = static_cast<const i2c_rdwr_ioctl_data*>(arg);
-        if (request == I2C_RDWR && transfer != nullptr && transfer->nmsgs == 1 &&
-            transfer->msgs != nullptr && (transfer->msgs[0].flags & I2C_M_RD) == 0 &&
-            mLosePowerFrame == mFrames + 1 &&
+        const bool write = request == I2C_RDWR && transfer != nullptr && transfer->nmsgs == 1 &&
+                           transfer->msgs != nullptr && (transfer->msgs[0].flags & I2C_M_RD) == 0;
+        if (write && mLosePowerFrame == mFrames + 1 &&
             isFrameLocked(transfer->msgs[0].buf, transfer->msgs[0].len)) {
             mMode = Mode::kOff;
             mLosePowerFrame = 0;
+        }
+        if (write && isBridgeLocked(transfer->msgs[0].buf, transfer->msgs[0].len) &&
+            mSilentFromBridge > 0 && mBridgeCommands + 1 >= mSilentFromBridge) {
+            mSilent = true;
+            mSilentFromBridge = 0;
         }
         if (mMode == Mode::kOff || mSilent) {
             dropReplies();
@@ -228,6 +248,11 @@ std::vector<uint8_t> FakeImagerEngine::answerLocked(const std::vector<uint8_t>& 
 
     const std::vector<uint8_t> params(frame.begin() + 1, frame.end() - 1);
     const bool application = mMode == Mode::kApplication;
+    if (command == kCpldEnable && application && params.size() == 1 && params[0] <= 1) {
+        mCpldConnected = params[0] == 1;
+        return {command, kAccepted, params[0], 0x00};
+    }
+    if (command == kCpldBridge && application) return bridgeLocked(frame);
     if (command == kStartBootloader && application && params.size() == 3 &&
         std::equal(params.begin(), params.end(), kBootloaderGuard)) {
         mMode = Mode::kBootloader;
@@ -252,6 +277,23 @@ std::vector<uint8_t> FakeImagerEngine::answerLocked(const std::vector<uint8_t>& 
 
     std::vector<uint8_t> reply{command, kAccepted, params[0], params[1]};
     reply.insert(reply.end(), data->begin(), data->end());
+    return reply;
+}
+
+bool FakeImagerEngine::isBridgeLocked(const uint8_t* bytes, size_t size) const {
+    return mMode == Mode::kApplication && size >= 1 && bytes[0] == kCpldBridge;
+}
+
+std::vector<uint8_t> FakeImagerEngine::bridgeLocked(const std::vector<uint8_t>& frame) {
+    // 53 n r, n command bytes, checksum (already checked).
+    if (frame.size() < 4 || frame[1] + 4u != frame.size() || !mCpldConnected) {
+        return {kCpldBridge, kRefused};
+    }
+    ++mBridgeCommands;
+    const std::vector<uint8_t> command(frame.begin() + 3, frame.end() - 1);
+    std::vector<uint8_t> reply{kCpldBridge, kAccepted};
+    const std::vector<uint8_t> answer = mBridgedCpld.command(command, frame[2]);
+    reply.insert(reply.end(), answer.begin(), answer.end());
     return reply;
 }
 

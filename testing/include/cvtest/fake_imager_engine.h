@@ -6,6 +6,12 @@
 // (2-byte length, high byte first, and that many bytes) each answered 0x11 and kept. Once the
 // expected image has arrived whole, the new application runs.
 //
+// The CPLD (cvtest::FakeCpld) sits behind two commands of the application: FA with 01 or 00
+// connects or disconnects it (answered with 4 bytes: FA 80, the operand, 00), and 53 n r with n
+// CPLD command bytes (n + 4 bytes in all) is answered 53 80 and the CPLD's r reply bytes; a
+// bridge frame whose length does not match n, or sent while the CPLD is not connected, is
+// answered 53 82. Power off disconnects it.
+//
 // The engine follows power_enable in order (a FIFO it holds, read before every transfer): "0"
 // switches it off (transfers fail with ENXIO), "1" starts the application if its image is whole,
 // else the bootloader, "2" the bootloader. It records every message like FakeI2cEngine.
@@ -19,6 +25,7 @@
 #include <vector>
 
 #include "cvtest/device_root.h"
+#include "cvtest/fake_cpld.h"
 #include "cvtest/fake_i2c_engine.h"
 
 namespace cvtest {
@@ -60,8 +67,14 @@ class FakeImagerEngine : public FakeI2cEngine {
     void refuseCommand(uint8_t command, int times); // answered 0x82; times < 0: always
     void answerFrame(int frame, uint8_t code);      // that frame answered `code`, not kept
     void silentFrom(int transfer);                  // fail with ENXIO until power returns
+    void silentFromBridgeCommand(int command);      // the same from the command-th bridge
+                                                    // frame after this call on
     void losePowerAtFrame(int frame);               // the write of that frame switches it off
     void resetStartsApplication(bool on);           // "2" starts the application anyway
+
+    FakeCpld& cpld() { return mBridgedCpld; }
+    // Bridge frames taken since install.
+    int bridgeCommands();
 
     int ioctl(unsigned long request, void* arg) override;
 
@@ -76,6 +89,8 @@ class FakeImagerEngine : public FakeI2cEngine {
     void handleWrite(const I2cMessage& write);
     std::vector<uint8_t> answerLocked(const std::vector<uint8_t>& frame);
     std::vector<uint8_t> takeFrameLocked(const std::vector<uint8_t>& frame);
+    std::vector<uint8_t> bridgeLocked(const std::vector<uint8_t>& frame);
+    bool isBridgeLocked(const uint8_t* bytes, size_t size) const;
     bool refusedLocked(uint8_t command);
     bool isFrameLocked(const uint8_t* bytes, size_t size) const;
 
@@ -98,6 +113,10 @@ class FakeImagerEngine : public FakeI2cEngine {
     bool mSilent = false;                                                 // guarded by mEngineMutex
     int mLosePowerFrame = 0;                                              // guarded by mEngineMutex
     bool mResetStartsApplication = false;                                 // guarded by mEngineMutex
+    bool mCpldConnected = false;                                          // guarded by mEngineMutex
+    int mBridgeCommands = 0;                                              // guarded by mEngineMutex
+    int mSilentFromBridge = 0;                                            // guarded by mEngineMutex
+    FakeCpld mBridgedCpld;                                                // its own lock
 };
 
 } // namespace cvtest

@@ -247,6 +247,25 @@ JNIEXPORT void JNICALL Java_com_corvane_testing_FakeImagerEngine_clearMessages(J
     if (auto engine = imager()) engine->clearMessages();
 }
 
+JNIEXPORT void JNICALL Java_com_corvane_testing_FakeImagerEngine_setCpldIdCode(JNIEnv* env, jclass,
+                                                                               jbyteArray id) {
+    const std::vector<uint8_t> code = bytes(env, id);
+    auto engine = imager();
+    if (engine == nullptr || code.size() != 4) return;
+    engine->cpld().setIdCode({code[0], code[1], code[2], code[3]});
+}
+
+JNIEXPORT jbyteArray JNICALL Java_com_corvane_testing_FakeImagerEngine_cpldRows(JNIEnv* env,
+                                                                                jclass) {
+    auto engine = imager();
+    return byteArray(env, engine ? engine->cpld().rows(0) : std::vector<uint8_t>());
+}
+
+JNIEXPORT void JNICALL
+Java_com_corvane_testing_FakeImagerEngine_silentFromBridgeCommand(JNIEnv*, jclass, jint command) {
+    if (auto engine = imager()) engine->silentFromBridgeCommand(command);
+}
+
 JNIEXPORT void JNICALL Java_com_corvane_testing_VirtualClock_enable(JNIEnv*, jclass) {
     cv_clock_set_virtual(1);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cpld/cpld_commands.h"
 #include "cvtest/symbols.h"
 #include "engine_records.h"
 
@@ -17,10 +18,60 @@ const std::string kLibrary = "system/lib/libQZ2Update.so";
 TEST(Library, ExportsEntriesGlobalsRecordsAndClasses) {
     const std::map<std::string, char> symbols =
             cvtest::exportedSymbols(cvtest::stagedPath(kLibrary));
-    const std::map<std::string, char> plain = {
+    std::map<std::string, char> plain = {
             {"JNI_OnLoad", 'T'},         {"QZ2_update_appl_ext", 'T'}, {"QZ2_update_cpld_ext", 'T'},
             {"force_repeat_check", 'B'}, {"tmp_cpld_version", 'B'},    {"global_wa", 'B'},
+            {"cmdDataTable", 'D'},
     };
+    // The JEDEC parser and the CPLD programmer keep plain names.
+    const char* const functions[] = {
+            "parserJedecFileSetup",
+            "getBinsPath",
+            "parserJedecFileProgram",
+            "mainJedecParser",
+            "ispJededcParserEntryPoint",
+            "initParserData",
+            "releaseParserData",
+            "initJedecData",
+            "error_handlerJededcParser",
+            "enableCpld",
+            "EnableHardware",
+            "DisableHardware",
+            "sendProgramCpld",
+            "sendCpldCommandFromBridgeDevice",
+            "XcpldDeviceVerifyID",
+            "XcpldDeviceIscEnableCommand",
+            "XcpldDeviceEraseCommandAndCheckBusy",
+            "XcpldDeviceReadStatusCommand",
+            "XcpldDeviceInitAddressCommand",
+            "XcpldDeviceProgUserCode",
+            "XcpldDeviceProgramDoneCommand",
+            "XcpldDeviceProgramSecurity",
+            "XcpldDeviceProgramSecurityPlus",
+            "XcpldDeviceIscSecureCommand",
+            "XcpldDeviceIscDisableCommand",
+            "XcpldDeviceRefreshCommand",
+            "XcpldDeviceProgFeatureRow",
+            "XcpldDeviceProgFeaBit",
+            "XcpldDeviceGetFeatureRow",
+            "XcpldDeviceGetFeaBit",
+            "XcpldDeviceUpdateFeaFeatureData",
+            "XcpldDeviceProgramFeature",
+            "progNvcm_fileBinData",
+            "verifyNvcm_fileBinData",
+            "verifyNvcm_asciiData",
+            "programXcpldDevice",
+            "onProgress",
+            "Sleep_ms",
+            "resetDevice",
+            "getLogFileEnabled",
+            "getSimulationFlag",
+            "getLineChars",
+            "openLogFile",
+            "closeLogFile",
+    };
+    for (const char* name : functions)
+        plain.emplace(name, 'T');
     for (const auto& [name, type] : plain) {
         ASSERT_EQ(1u, symbols.count(name)) << name;
         EXPECT_EQ(type, symbols.at(name)) << name;
@@ -46,6 +97,64 @@ TEST(Library, ExportsEntriesGlobalsRecordsAndClasses) {
         EXPECT_EQ(1u, symbols.count(name)) << name;
     }
     EXPECT_EQ(1u, symbols.count("_ZN3QZ222init_DEVICE_FAMILY_MAPB5cxx11Ev"));
+}
+
+TEST(Library, CpldCommandTableReadsBackAsGiven) {
+    const struct {
+        const char* name;
+        uint8_t opcode;
+        std::vector<uint8_t> operands;
+        uint8_t count;
+        uint16_t data;
+        uint8_t reply;
+        uint16_t mask;
+    } rows[] = {
+            {"IDCODE_PUB", 0xE0, {0x00, 0x00, 0x00}, 3, 0, 4, 0x0000},
+            {"ISC_ENABLE", 0xC6, {0x08, 0x00, 0x00}, 2, 0, 0, 0x0000},
+            {"LSC_CHECK_BUSY", 0xF0, {0x00, 0x00, 0x00}, 3, 0, 1, 0x0080},
+            {"LSC_READ_STATUS", 0x3C, {0x00, 0x00, 0x00}, 3, 0, 4, 0x3000},
+            {"ISC_ERASE", 0x0E, {0x0F, 0x00, 0x00}, 3, 0, 0, 0x0000},
+            {"LSC_ERASE_TAG", 0xCB, {0x00, 0x00, 0x00}, 3, 0, 0, 0x0000},
+            {"LSC_INIT_ADDRESS", 0x46, {0x00, 0x00, 0x00}, 3, 0, 0, 0x0000},
+            {"LSC_WRITE_ADDRESS", 0xB4, {0x00, 0x00, 0x00}, 3, 4, 0, 0x0000},
+            {"LSC_PROG_INCR_NV", 0x70, {0x00, 0x00, 0x01}, 3, 16, 0, 0x0000},
+            {"LSC_INIT_ADDR_NVCM1", 0x47, {0x00, 0x00, 0x00}, 3, 0, 0, 0x0000},
+            {"LSC_PROG_TAG", 0xC9, {0x00, 0x00, 0x01}, 3, 16, 0, 0x0000},
+            {"ISC_PROGRAM_USERCODE", 0xC2, {0x00, 0x00, 0x00}, 3, 4, 0, 0x0000},
+            {"USERCODE", 0xC0, {0x00, 0x00, 0x00}, 3, 0, 4, 0x0000},
+            {"LSC_PROG_FEATURE", 0xE4, {0x00, 0x00, 0x00}, 3, 8, 0, 0x0000},
+            {"LSC_READ_FEATURE", 0xE7, {0x00, 0x00, 0x00}, 3, 0, 8, 0x0000},
+            {"LSC_PROG_FEABITS", 0xF8, {0x00, 0x00, 0x00}, 3, 2, 0, 0x0000},
+            {"LSC_READ_FEABITS", 0xFB, {0x00, 0x00, 0x00}, 3, 0, 2, 0x0000},
+            {"LSC_READ_INCR_NV", 0x73, {0x00, 0xFF, 0xFF}, 3, 0, 16, 0x0000},
+            {"LSC_READ_NVCM1", 0xCA, {0x00, 0xFF, 0xFF}, 3, 0, 16, 0x0000},
+            {"ISC_PROGRAM_DONE", 0x5E, {0x00, 0x00, 0x00}, 3, 0, 0, 0x0000},
+            {"LSC_PROG_OTP", 0xF9, {0x00, 0x00, 0x00}, 3, 1, 0, 0x0000},
+            {"LSC_READ_OTP", 0xFA, {0x00, 0x00, 0x00}, 3, 0, 1, 0x0000},
+            {"ISC_DISABLE", 0x26, {0x00, 0x00, 0x00}, 2, 0, 0, 0x0000},
+            {"ISC_NOOP", 0xFF, {0xFF, 0xFF, 0xFF}, 3, 0, 0, 0x0000},
+            {"LSC_REFRESH", 0x79, {0x00, 0x00, 0x00}, 2, 0, 0, 0x0000},
+            {"ISC_PROGRAM_SECURITY", 0xCE, {0x00, 0x00, 0x00}, 3, 0, 0, 0x0000},
+            {"ISC_PROGRAM_SECPLUS", 0xCF, {0x00, 0x00, 0x00}, 3, 0, 0, 0x0000},
+            {"UIDCODE_PUB", 0x19, {0x00, 0x00, 0x00}, 3, 0, 8, 0x0000},
+            {"LSC_BITSTREAM_BURST", 0x7A, {0x00, 0x00, 0x00}, 3, 16, 0, 0x0000},
+    };
+    static_assert(sizeof(rows) / sizeof(rows[0]) == 29, "29 rows");
+    for (size_t i = 0; i < 29; ++i) {
+        const CpldCommand& row = cmdDataTable[i];
+        SCOPED_TRACE(rows[i].name);
+        std::string name = rows[i].name;
+        name.resize(20, ' ');
+        EXPECT_EQ(name, std::string(row.name));
+        EXPECT_EQ(rows[i].opcode, row.opcode);
+        EXPECT_EQ(rows[i].operands, std::vector<uint8_t>(row.operands, row.operands + 3));
+        EXPECT_EQ(rows[i].count, row.count);
+        EXPECT_EQ(rows[i].data, row.dataLength);
+        EXPECT_EQ(rows[i].reply, row.replyLength);
+        EXPECT_EQ(rows[i].mask, row.busyMask);
+        EXPECT_EQ(nullptr, row.expected);
+        EXPECT_EQ(nullptr, row.data);
+    }
 }
 
 struct RecordRow {

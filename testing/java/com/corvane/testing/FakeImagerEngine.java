@@ -44,4 +44,13 @@ public final class FakeImagerEngine {
     public static native String[] messages();
 
     public static native void clearMessages();
+
+    /** The ID code the CPLD behind the bridge answers (4 bytes; it starts as 41 2B 30 43). */
+    public static native void setCpldIdCode(byte[] id);
+
+    /** The CPLD's programmed NVCM0 rows, concatenated. */
+    public static native byte[] cpldRows();
+
+    /** From the command-th bridge frame after this call on, transfers fail until power returns. */
+    public static native void silentFromBridgeCommand(int command);
 }

@@ -112,7 +112,7 @@ class AbstractUpdaterTest {
         assertEquals(List.of(CPLD_QUERY, COMPATIBILITY_QUERY, CPLD_QUERY, CPLD_QUERY,
                              COMPATIBILITY_QUERY), writes());
 
-        // Consumed: the next run programs, and the programmer is not there yet.
+        // Consumed: the next run programs, and finds no JEDEC file.
         FakeImagerEngine.clearMessages();
         assertFalse(updater.native_updateScanEngineCpld(DeviceRoot.path("/data/cpld.jed").toString()));
         assertEquals(4, writes().size());

@@ -1,0 +1,232 @@
+// The programming sequence on the fake engine's CPLD: steps, rows, faults and result codes.
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "cpld/cpld_commands.h"
+#include "cpld_test_support.h"
+#include "update_sessions.h"
+
+namespace qz2test {
+namespace {
+
+using cvtest::FakeImagerEngine;
+
+// Every opcode a good run sends when the CPLD is never busy, for a two-row NVCM0 file.
+const Bytes kGoodRun = {0xE0, 0xC6, 0x0E, 0xF0, 0xC6, 0x3C, 0x0E, 0xF0, 0x3C,
+                        0x46, 0x70, 0xF0, 0x70, 0xF0, 0xC2, 0x3C, 0xC0, 0x3C,
+                        0x46, 0x73, 0x73, 0x3C, 0x5E, 0x3C, 0x26};
+
+class Programming : public UpdaterTest {
+  protected:
+    Programming() {
+        global_wa = &access;
+        root.makeDir("/data/cpld");
+        record = static_cast<jedecFields*>(calloc(1, sizeof(jedecFields)));
+        initParserData(record);
+        memcpy(record->userCode, "\x12\x34\x56\x78", 4);
+    }
+    ~Programming() override {
+        releaseParserData(record);
+        global_wa = nullptr;
+    }
+
+    // A data file of the record, as the parser leaves it.
+    void dataFile(int which, const Bytes& bytes) {
+        const std::string name =
+                which == kNvcm0File ? "/data/cpld/NVCM0_Data.bin" : "/data/cpld/NVCM1_Data.bin";
+        root.write(name, std::string(bytes.begin(), bytes.end()));
+        snprintf(record->paths[which], sizeof(record->paths[which]), "%s", root.path(name).c_str());
+        record->files[which] = fopen(record->paths[which], "ab");
+        if (which == kNvcm0File) record->nvcm0Length = static_cast<uint32_t>(bytes.size() * 8);
+    }
+    Bytes opcodes() const { return bridgeOpcodes(engine->messages()); }
+    static int count(const Bytes& opcodes, uint8_t opcode) {
+        return static_cast<int>(std::count(opcodes.begin(), opcodes.end(), opcode));
+    }
+
+    std::shared_ptr<FakeImagerEngine> engine = FakeImagerEngine::install();
+    QZ2::LowLevelAccess access;
+    jedecFields* record = nullptr;
+};
+
+Bytes rowsAB() {
+    Bytes all = kRowA;
+    all.insert(all.end(), kRowB.begin(), kRowB.end());
+    return all;
+}
+
+TEST_F(Programming, GoodRunProgramsVerifiesAndDisconnects) {
+    dataFile(kNvcm0File, rowsAB());
+    const uint64_t began = cv_clock_now_ns();
+    EXPECT_EQ(0, programXcpldDevice(record));
+    EXPECT_EQ(kGoodRun, opcodes());
+    const std::vector<Bytes> w = writes(engine->messages());
+    EXPECT_EQ((Bytes{0xFA, 0x01, 0x05}), w.front());
+    EXPECT_EQ((Bytes{0xFA, 0x00, 0x06}), w.back());
+    // Erases 01 then 0C; the first enable 01 00, the second 08 00.
+    const std::vector<Bytes> commands = bridgeCommands(engine->messages());
+    EXPECT_EQ((Bytes{0xC6, 0x01, 0x00}), commands[1]);
+    EXPECT_EQ((Bytes{0x0E, 0x01, 0x00, 0x00}), commands[2]);
+    EXPECT_EQ((Bytes{0xC6, 0x08, 0x00}), commands[4]);
+    EXPECT_EQ((Bytes{0x0E, 0x0C, 0x00, 0x00}), commands[6]);
+    EXPECT_EQ((Bytes{0x73, 0x00, 0x00, 0x01}), commands[19]);
+
+    EXPECT_EQ(rowsAB(), engine->cpld().rows(0));
+    EXPECT_EQ((std::array<uint8_t, 4>{0x12, 0x34, 0x56, 0x78}), engine->cpld().userCode());
+    EXPECT_TRUE(engine->cpld().done());
+    EXPECT_FALSE(engine->cpld().enabled());
+    EXPECT_EQ(0, engine->cpld().refused());
+    // 10 ms after each enable, the user code and the address; 200 ms after the disable.
+    EXPECT_EQ(240000000u, cv_clock_now_ns() - began);
+}
+
+TEST_F(Programming, IdentificationCodes) {
+    dataFile(kNvcm0File, rowsAB());
+    engine->cpld().setIdCode({0x61, 0x2B, 0x30, 0x43});
+    EXPECT_EQ(0, programXcpldDevice(record));
+    EXPECT_EQ(2, count(opcodes(), 0xE0));
+
+    engine->clearMessages();
+    engine->cpld().setIdCode({0x00, 0x00, 0x00, 0x00});
+    EXPECT_EQ(-101, programXcpldDevice(record));
+    EXPECT_EQ((Bytes{0xE0, 0xE0}), opcodes());
+    EXPECT_EQ(rowsAB(), engine->cpld().rows(0)); // untouched
+}
+
+TEST_F(Programming, TwentyByteFileEndsWithAPartRow) {
+    Bytes file = kRowA;
+    file.insert(file.end(), {0xA1, 0xA2, 0xA3, 0xA4});
+    dataFile(kNvcm0File, file);
+    EXPECT_EQ(0, programXcpldDevice(record));
+    Bytes last = {0xA1, 0xA2, 0xA3, 0xA4};
+    last.insert(last.end(), kRowA.begin() + 4, kRowA.end());
+    Bytes rows = kRowA;
+    rows.insert(rows.end(), last.begin(), last.end());
+    EXPECT_EQ(rows, engine->cpld().rows(0));
+    // The verification reads 16 bytes, then the last 4.
+    Bytes replyLengths;
+    for (const Bytes& w : writes(engine->messages())) {
+        if (w[0] == 0x53 && w[3] == 0x73) replyLengths.push_back(w[2]);
+    }
+    EXPECT_EQ((Bytes{16, 4}), replyLengths);
+}
+
+TEST_F(Programming, SecurityCommandsOnlyForSettingOne) {
+    dataFile(kNvcm0File, rowsAB());
+    for (uint8_t setting : {0, 2, 3, 1}) {
+        SCOPED_TRACE(static_cast<int>(setting));
+        engine->clearMessages();
+        record->securitySetting = setting;
+        EXPECT_EQ(0, programXcpldDevice(record));
+        const Bytes sent = opcodes();
+        const auto ce = std::find(sent.begin(), sent.end(), 0xCE);
+        if (setting == 1) {
+            ASSERT_NE(sent.end(), ce);
+            EXPECT_EQ(0xCF, ce[1]);
+            EXPECT_EQ(0x26, ce[2]);
+        } else {
+            EXPECT_EQ(kGoodRun, sent);
+        }
+    }
+    EXPECT_TRUE(engine->cpld().security());
+    EXPECT_TRUE(engine->cpld().securityPlus());
+}
+
+TEST_F(Programming, Nvcm1FileWithoutLengthIsUntouched) {
+    dataFile(kNvcm0File, rowsAB());
+    dataFile(kNvcm1File, kRowC);
+    EXPECT_EQ(0, programXcpldDevice(record));
+    EXPECT_EQ(kGoodRun, opcodes());
+    EXPECT_TRUE(engine->cpld().rows(1).empty());
+}
+
+TEST_F(Programming, NoNvcm0LengthProgramsNoRows) {
+    dataFile(kNvcm0File, rowsAB());
+    record->nvcm0Length = 0;
+    EXPECT_EQ(0, programXcpldDevice(record));
+    EXPECT_EQ(0, count(opcodes(), 0x70));
+    EXPECT_EQ(0, count(opcodes(), 0x73));
+}
+
+TEST_F(Programming, BusyCpldIsPolledUntilReady) {
+    dataFile(kNvcm0File, rowsAB());
+    engine->cpld().setBusyPolls(3);
+    const uint64_t began = cv_clock_now_ns();
+    EXPECT_EQ(0, programXcpldDevice(record));
+    EXPECT_EQ(4 * 4, count(opcodes(), 0xF0)); // two erases and two rows
+    // 3 busy polls 1 ms apart, then 3 polls 10 ms apart; rows are polled without pause.
+    EXPECT_EQ(273000000u, cv_clock_now_ns() - began);
+}
+
+TEST_F(Programming, CpldThatStaysBusy) {
+    dataFile(kNvcm0File, rowsAB());
+    engine->cpld().setBusyPolls(-1);
+    const uint64_t began = cv_clock_now_ns();
+    // The erase gives up after 1501 polls and the run goes on to the status check.
+    EXPECT_EQ(-102, programXcpldDevice(record));
+    const Bytes sent = opcodes();
+    EXPECT_EQ(1501, count(sent, 0xF0));
+    EXPECT_EQ((Bytes{0xC6, 0x3C}), Bytes(sent.end() - 2, sent.end()));
+    EXPECT_EQ((10 + 1501 + 10) * 1000000u, cv_clock_now_ns() - began);
+}
+
+TEST_F(Programming, StuckBitFailsTheVerification) {
+    dataFile(kNvcm0File, rowsAB());
+    engine->cpld().stickBits(17, 0x01); // row B's second byte, 0x23
+    EXPECT_EQ(-105, programXcpldDevice(record));
+    EXPECT_TRUE(engine->cpld().enabled()); // left on; the power cycle resets it
+    const Bytes sent = opcodes();
+    EXPECT_EQ(0x73, sent.back());
+}
+
+TEST_F(Programming, EarlyEnds) {
+    EXPECT_EQ(-11, programXcpldDevice(record)); // no NVCM0 file
+    EXPECT_TRUE(opcodes().empty());
+    EXPECT_EQ((std::vector<Bytes>{{0xFA, 0x01, 0x05}}), writes(engine->messages()));
+
+    dataFile(kNvcm0File, rowsAB());
+    root.remove("/data/cpld/NVCM0_Data.bin");
+    EXPECT_EQ(-108, programXcpldDevice(record));
+
+    global_wa = nullptr;
+    EXPECT_EQ(-10, programXcpldDevice(record));
+}
+
+TEST_F(Programming, RowLimitOfOtherTypesIsOneRow) {
+    Bytes file = rowsAB();
+    file.insert(file.end(), kRowC.begin(), kRowC.end());
+    dataFile(kNvcm0File, file);
+    const std::unique_ptr<FILE, int (*)(FILE*)> in(fopen(record->paths[kNvcm0File], "rb"), fclose);
+    EXPECT_EQ(1, EnableHardware());
+    const uint8_t enable[2] = {0x01, 0x00};
+    EXPECT_EQ(1, XcpldDeviceIscEnableCommand(enable));
+    EXPECT_EQ(1, progNvcm_fileBinData(in.get(), 2));
+    EXPECT_EQ(rowsAB(), engine->cpld().rows(0)); // the third row is not used
+    EXPECT_EQ(1, verifyNvcm_fileBinData(in.get(), 2));
+    EXPECT_EQ(2, count(opcodes(), 0x73));
+    EXPECT_EQ(1, verifyNvcm_asciiData(rowsAB().data(), 256, 0));
+    EXPECT_EQ(0, verifyNvcm_asciiData(file.data(), 384, 0));     // the third row differs
+    EXPECT_EQ(0, verifyNvcm_asciiData(rowsAB().data(), 256, 2)); // more rows than the limit
+}
+
+TEST_F(Programming, FeatureRowIsProgrammedOnlyWhenItDiffers) {
+    memcpy(record->featureRow, "\x80\x40\x20\x10\x08\x04\x02\x01", 8);
+    memcpy(record->featureBits, "\x80\x03", 2);
+    EXPECT_EQ(1, EnableHardware());
+    EXPECT_EQ(1, XcpldDeviceProgramFeature(record));
+    EXPECT_EQ((std::array<uint8_t, 8>{0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}),
+              engine->cpld().featureRow());
+    EXPECT_EQ((std::array<uint8_t, 2>{0x80, 0x03}), engine->cpld().featureBits());
+    EXPECT_EQ(1, count(opcodes(), 0x0E));
+
+    engine->clearMessages();
+    EXPECT_EQ(1, XcpldDeviceProgramFeature(record));
+    EXPECT_EQ((Bytes{0xE0, 0xC6, 0xE7, 0xFB, 0x26}), opcodes());
+}
+
+} // namespace
+} // namespace qz2test

@@ -1,0 +1,127 @@
+// Whole CPLD runs through QZ2_update_cpld_ext: parse, program between the power cycles, files
+// and globals cleaned on every way out.
+#include <dirent.h>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "cpld/cpld_commands.h"
+#include "cpld_test_support.h"
+#include "update_sessions.h"
+
+namespace qz2test {
+namespace {
+
+using cvtest::FakeImagerEngine;
+
+class CpldUpdate : public UpdaterTest {
+  protected:
+    CpldUpdate() {
+        root.makeDir("/data/cpld");
+        parserJedecFileSetup(root.path("/data/cpld").c_str());
+    }
+    std::string jedec(const std::string& text) { return updateFile(text, "/data/update.jed"); }
+    bool binsEmpty() const {
+        DIR* dir = opendir(root.path("/data/cpld").c_str());
+        if (dir == nullptr) return false;
+        int entries = 0;
+        while (readdir(dir) != nullptr)
+            ++entries;
+        closedir(dir);
+        return entries == 2;
+    }
+
+    std::shared_ptr<FakeImagerEngine> engine = FakeImagerEngine::install();
+};
+
+TEST_F(CpldUpdate, GoodFileIsProgrammedBetweenPowerCycles) {
+    EXPECT_TRUE(QZ2_update_cpld_ext(jedec(goodJedec('1')).c_str()));
+    const std::vector<Bytes> w = writes(engine->messages());
+    ASSERT_EQ(2 + 1 + 27 + 1 + 2, w.size());
+    EXPECT_EQ((Bytes{0xFA, 0x01, 0x05}), w[2]);
+    EXPECT_EQ((Bytes{0xFA, 0x00, 0x06}), w[w.size() - 3]);
+    EXPECT_EQ((Bytes{0xE0, 0xC6, 0x0E, 0xF0, 0xC6, 0x3C, 0x0E, 0xF0, 0x3C,
+                     0x46, 0x70, 0xF0, 0x70, 0xF0, 0xC2, 0x3C, 0xC0, 0x3C,
+                     0x46, 0x73, 0x73, 0x3C, 0x5E, 0x3C, 0xCE, 0xCF, 0x26}),
+              bridgeOpcodes(engine->messages()));
+    Bytes rows = kRowA;
+    rows.insert(rows.end(), kRowB.begin(), kRowB.end());
+    EXPECT_EQ(rows, engine->cpld().rows(0));
+    EXPECT_EQ((std::array<uint8_t, 4>{0x12, 0x34, 0x56, 0x78}), engine->cpld().userCode());
+    EXPECT_TRUE(engine->cpld().security());
+    EXPECT_EQ("0101", engine->powerWrites());
+    EXPECT_TRUE(binsEmpty());
+    EXPECT_EQ(nullptr, global_wa);
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(CpldUpdate, BadFilesReachNoCpld) {
+    const struct {
+        const char* name;
+        std::string path;
+    } cases[] = {
+            {"missing", root.path("/data/none.jed")},
+            {"field error", jedec(jedecText(goodFields('4'), "2EE1", "935F"))},
+            {"transmission checksum", jedec(jedecText(goodFields(), "2EE1", "935A"))},
+            {"no ETX", jedec("\x02*\r\n" + goodFields() + "C2EE1*\r\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(QZ2_update_cpld_ext(c.path.c_str()));
+        EXPECT_TRUE(binsEmpty());
+    }
+    EXPECT_EQ(0, engine->bridgeCommands());
+    EXPECT_EQ(0, commandCount(engine->messages(), 0xFA));
+}
+
+TEST_F(CpldUpdate, WithoutEndOfConfigurationNothingIsProgrammed) {
+    const std::string fields = "QF256*\r\nL000\r\n" + fuseLine(kRowA) + fuseLine(kRowB) + "*\r\n";
+    EXPECT_TRUE(QZ2_update_cpld_ext(jedec(jedecText(fields, "0FF1", "350F")).c_str()));
+    const Bytes sent = bridgeOpcodes(engine->messages());
+    EXPECT_EQ(sent.end(), std::find(sent.begin(), sent.end(), 0x70));
+    EXPECT_TRUE(engine->cpld().done());
+    EXPECT_TRUE(binsEmpty());
+}
+
+TEST_F(CpldUpdate, FailedProgrammingIsLoggedAndAnswered) {
+    engine->cpld().setIdCode({0x00, 0x00, 0x00, 0x00});
+    EXPECT_FALSE(QZ2_update_cpld_ext(jedec(goodJedec()).c_str()));
+    EXPECT_TRUE(log.contains(ANDROID_LOG_ERROR, kTag, "Processing failure: UNKNOWN ERROR"));
+    EXPECT_TRUE(log.contains(ANDROID_LOG_ERROR, kTag, "FAIL!"));
+    EXPECT_TRUE(binsEmpty());
+    EXPECT_EQ("0101", engine->powerWrites()); // the second power cycle resets the engine
+}
+
+TEST_F(CpldUpdate, SilentEngineMidRowsThenARepeat) {
+    const std::string path = jedec(goodJedec());
+    engine->silentFromBridgeCommand(12); // the poll after the first row
+    EXPECT_FALSE(QZ2_update_cpld_ext(path.c_str()));
+    EXPECT_TRUE(loggedException("I2C writing"));
+    EXPECT_TRUE(binsEmpty());
+    EXPECT_EQ(nullptr, global_wa);
+    EXPECT_EQ(kRowA, engine->cpld().rows(0));
+
+    log.clear();
+    EXPECT_TRUE(QZ2_update_cpld_ext(path.c_str()));
+    Bytes rows = kRowA;
+    rows.insert(rows.end(), kRowB.begin(), kRowB.end());
+    EXPECT_EQ(rows, engine->cpld().rows(0));
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(CpldUpdate, ArgumentsMustNameJedecFiles) {
+    char program[] = "programmer";
+    char file[] = "a.jed";
+    char other[] = "b.txt";
+    char quoted[] = "\"C.JED\"";
+    char* wrong[] = {program, other, file};
+    EXPECT_EQ(-4, mainJedecParser(3, wrong));
+    EXPECT_TRUE(log.contains(ANDROID_LOG_ERROR, kTag,
+                             "Error: jedec files must end with the extension *.jed\n\n"));
+    char* right[] = {program, quoted, file};
+    EXPECT_EQ(-2, mainJedecParser(3, right)); // checked, then not found
+}
+
+} // namespace
+} // namespace qz2test

@@ -1,0 +1,122 @@
+package com.corvane.scanner.updater;
+
+import static org.junit.jupiter.api.Assertions.assertArrayEquals;
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import com.corvane.testing.DeviceRoot;
+import com.corvane.testing.FakeImagerEngine;
+import com.corvane.testing.NativeLog;
+import com.corvane.testing.VirtualClock;
+import java.io.File;
+import org.junit.jupiter.api.BeforeAll;
+import org.junit.jupiter.api.BeforeEach;
+import org.junit.jupiter.api.Test;
+
+/** CPLD updates from a JEDEC file through the natives, on the fake imager engine's CPLD. */
+class CpldUpdateTest {
+    private static final String TAG = "CV-QZ2_Update";
+    private static final String ROW_A = "80112233445566778899AABBCCDDEEFF";
+    private static final String ROW_B = "0123456789ABCDEFFEDCBA9876543210";
+
+    private final AbstractUpdater updater = new AbstractUpdater() {};
+
+    @BeforeAll
+    static void installEngine() {
+        NativeLog.start();
+        VirtualClock.enable();
+        FakeImagerEngine.install();
+        DeviceRoot.makeDir("/data/cpld");
+    }
+
+    @BeforeEach
+    void resetEngine() {
+        FakeImagerEngine.setMode(FakeImagerEngine.APPLICATION);
+        FakeImagerEngine.setCpldIdCode(new byte[] {0x41, 0x2B, 0x30, 0x43});
+        FakeImagerEngine.clearMessages();
+        NativeLog.start();
+        updater.native_setupCpldBinPath(DeviceRoot.path("/data/cpld").toString());
+    }
+
+    /** 16 bytes written as a fuse line, most significant bit first. */
+    private static String fuseLine(String hex) {
+        StringBuilder line = new StringBuilder();
+        for (int i = 0; i < hex.length(); i += 2) {
+            String bits = Integer.toBinaryString(Integer.parseInt(hex.substring(i, i + 2), 16));
+            line.append("00000000".substring(bits.length())).append(bits);
+        }
+        return line.append("\r\n").toString();
+    }
+
+    /** Rows A and B in NVCM0, user code 12345678; checksums computed by hand. */
+    private static String goodJedec() {
+        return "\u0002*\r\nQP32*\r\nQF512*\r\nG0*\r\nF0*\r\n"
+                + "NOTE User Electronic Signature Data*\r\nUH12345678*\r\n"
+                + "NOTE FEATURE_ROW*\r\n"
+                + "E1000000001000000001000000001000000001000000001000000001000000001\r\n"
+                + "1100000000000001*\r\n"
+                + "L000\r\n" + fuseLine(ROW_A) + fuseLine(ROW_B) + "*\r\n"
+                + "NOTE END CONFIG DATA*\r\n"
+                + "L256\r\n" + fuseLine("FF".repeat(16)) + fuseLine("0F".repeat(16)) + "*\r\n"
+                + "C2EE1*\r\n\u0003935B\r\n";
+    }
+
+    private static String jedecFile() {
+        DeviceRoot.write("/data/update.jed", goodJedec());
+        return DeviceRoot.path("/data/update.jed").toString();
+    }
+
+    private static byte[] bytesOf(String hex) {
+        byte[] bytes = new byte[hex.length() / 2];
+        for (int i = 0; i < bytes.length; ++i) {
+            bytes[i] = (byte) Integer.parseInt(hex.substring(2 * i, 2 * i + 2), 16);
+        }
+        return bytes;
+    }
+
+    private static boolean noDataFiles() {
+        String[] left = new File(DeviceRoot.path("/data/cpld").toString()).list();
+        return left != null && left.length == 0;
+    }
+
+    private void assertProgress(int... percents) {
+        assertEquals(percents.length, updater.progress.size());
+        for (int i = 0; i < percents.length; ++i) {
+            assertArrayEquals(new int[] {percents[i], 100}, updater.progress.get(i));
+        }
+    }
+
+    @Test
+    void goodFileProgramsEveryRowWithProgress() {
+        assertTrue(updater.native_updateScanEngineCpld(jedecFile()));
+        assertProgress(0, 10, 30, 60, 90, 100);
+        assertArrayEquals(bytesOf(ROW_A + ROW_B), FakeImagerEngine.cpldRows());
+        assertTrue(noDataFiles());
+    }
+
+    @Test
+    void unknownCpldEndsAfterTenPercent() {
+        FakeImagerEngine.setCpldIdCode(new byte[] {0, 0, 0, 0});
+        assertFalse(updater.native_updateScanEngineCpld(jedecFile()));
+        assertProgress(0, 10);
+        assertTrue(NativeLog.contains(NativeLog.ERROR, TAG, "Processing failure: UNKNOWN ERROR"));
+        assertTrue(NativeLog.contains(NativeLog.ERROR, TAG, "FAIL!"));
+        assertTrue(noDataFiles());
+    }
+
+    @Test
+    void silentEngineMidRowsThenARepeat() {
+        String path = jedecFile();
+        FakeImagerEngine.silentFromBridgeCommand(12); // the poll after the first row
+        assertFalse(updater.native_updateScanEngineCpld(path));
+        assertProgress(0, 10, 30);
+        assertTrue(NativeLog.contains(NativeLog.ERROR, TAG, "Exception: I2C writing\n"));
+        assertTrue(noDataFiles());
+
+        updater.progress.clear();
+        assertTrue(updater.native_updateScanEngineCpld(path));
+        assertProgress(0, 10, 30, 60, 90, 100);
+        assertArrayEquals(bytesOf(ROW_A + ROW_B), FakeImagerEngine.cpldRows());
+    }
+}

@@ -1,0 +1,227 @@
+// The JEDEC parser on files written as text: settings, rows in the data files, checksums, field
+// errors, and the data files' life.
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "cpld/jedec_parser.h"
+#include "cpld_test_support.h"
+
+namespace qz2test {
+namespace {
+
+constexpr char kJedec[] = "/data/cpld.jed";
+constexpr char kNvcm0[] = "/data/cpld/NVCM0_Data.bin";
+
+class JedecParse : public UpdaterTest {
+  protected:
+    JedecParse() {
+        root.makeDir("/data/cpld");
+        parserJedecFileSetup(root.path("/data/cpld").c_str());
+    }
+    ~JedecParse() override { release(); }
+
+    // Parses `text` into a fresh record, kept (with its files) until release().
+    int parse(const std::string& text) {
+        release();
+        root.write(kJedec, text);
+        record = static_cast<jedecFields*>(calloc(1, sizeof(jedecFields)));
+        initParserData(record);
+        return ispJededcParserEntryPoint(root.path(kJedec).c_str(), record);
+    }
+    void release() {
+        releaseParserData(record);
+        record = nullptr;
+    }
+    Bytes fileBytes(const char* devicePath) const {
+        const std::string text = root.read(devicePath);
+        return Bytes(text.begin(), text.end());
+    }
+    bool noDataFiles() const {
+        return !root.exists(kNvcm0) && !root.exists("/data/cpld/NVCM1_Data.bin") &&
+               !root.exists("/data/cpld/EBR_Data.bin");
+    }
+
+    jedecFields* record = nullptr;
+};
+
+Bytes joined(std::initializer_list<Bytes> rows) {
+    Bytes all;
+    for (const Bytes& row : rows)
+        all.insert(all.end(), row.begin(), row.end());
+    return all;
+}
+
+TEST_F(JedecParse, GoodFileGivesSettingsAndRows) {
+    ASSERT_EQ(0, parse(goodJedec()));
+    EXPECT_EQ(512u, record->fuseCount);
+    EXPECT_EQ(512u, record->fusesRead);
+    EXPECT_EQ(3, record->fuseCountDigits);
+    EXPECT_EQ(32u, record->pinCount);
+    EXPECT_EQ(0, record->securitySetting);
+    EXPECT_EQ(0x2EE1, record->computedFuseChecksum);
+    EXPECT_EQ(0x935B, record->computedTransmissionChecksum);
+    EXPECT_EQ((Bytes{0x12, 0x34, 0x56, 0x78}), Bytes(record->userCode, record->userCode + 4));
+    // The first byte comes from the last 8 characters.
+    EXPECT_EQ((Bytes{0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}),
+              Bytes(record->featureRow, record->featureRow + 8));
+    EXPECT_EQ((Bytes{0x80, 0x03}), Bytes(record->featureBits, record->featureBits + 2));
+    EXPECT_EQ(256u, record->nvcm0Length);
+    EXPECT_EQ(0u, record->nvcm1Length);
+
+    // "10000000" is 0x80 in the file; rows after " END CONFIG DATA" are not stored.
+    EXPECT_EQ(joined({kRowA, kRowB}), fileBytes(kNvcm0));
+    struct stat st {};
+    ASSERT_EQ(0, stat(root.path(kNvcm0).c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 0777);
+    EXPECT_FALSE(root.exists("/data/cpld/NVCM1_Data.bin"));
+
+    release();
+    EXPECT_TRUE(noDataFiles());
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(JedecParse, BadFilesAreReadToTheEndAndLeaveNoFile) {
+    const std::string line127 = fuseLine(kRowA).substr(1);
+    const struct {
+        const char* name;
+        std::string text;
+        int result;
+    } cases[] = {
+            {"wrong transmission checksum", jedecText(goodFields(), "2EE1", "935A"), -12},
+            {"lower-case transmission digits", jedecText(goodFields(), "2EE1", "935b"), 0},
+            {"no ETX", "\x02*\r\n" + goodFields() + "C2EE1*\r\n", -12},
+            {"wrong fuse checksum", jedecText(goodFields(), "2EE2", "935C"), -13},
+            {"fuse checksum of five characters", jedecText(goodFields(), "2EE1X", "93B3"), 0},
+            {"fuse checksum of six characters", jedecText(goodFields(), "2EE1XY", "940C"), -13},
+            // Each of these would answer -12 (transmission checksum 0000) but for its fault.
+            {"fuse line of 127 characters",
+             jedecText("QF000*\r\nL000\r\n" + line127 + "*\r\n", "0000", "0000"), -13},
+            {"security 4", jedecText(goodFields('4'), "2EE1", "0000"), -13},
+            {"Q and another letter", jedecText(goodFields() + "QX12*\r\n", "2EE1", "0000"), -13},
+            {"U without its note", jedecText(goodFields() + "UH12345678*\r\n", "2EE1", "0000"),
+             -13},
+            {"address below the first",
+             jedecText("QF000*\r\nL128\r\n*\r\nL000\r\n*\r\n", "0000", "0000"), -13},
+            {"address off a byte",
+             jedecText("QF000*\r\nL000\r\n*\r\nL012\r\n*\r\n", "0000", "0000"), -13},
+            {"addresses in order",
+             jedecText("QF000*\r\nL000\r\n*\r\nL016\r\n*\r\n", "0000", "0000"), -12},
+            {"terminator without a field", jedecText(goodFields() + "*\r\n", "2EE1", "0000"), -13},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.result, parse(c.text));
+        if (c.text.find('\x03') != std::string::npos) { // read to the end
+            const std::string tail = c.text.substr(c.text.size() - 6, 4);
+            EXPECT_EQ(tail, std::string(record->transmissionChecksumText, 4));
+        }
+        release();
+        EXPECT_TRUE(noDataFiles());
+    }
+    EXPECT_TRUE(log.contains(ANDROID_LOG_ERROR, kTag, "\n unknown char H"));
+}
+
+TEST_F(JedecParse, ErrorOfOneRunDoesNotReachTheNext) {
+    EXPECT_EQ(-13, parse(jedecText(goodFields('4'), "2EE1", "935F")));
+    EXPECT_EQ(0, parse(goodJedec()));
+}
+
+TEST_F(JedecParse, FieldsOfOneSectionShareItsFile) {
+    // Default state 1: the row between the two fields reads FF.
+    const std::string fields = "QP32*\r\nQF384*\r\nG0*\r\nF1*\r\nL000\r\n" + fuseLine(kRowA) +
+                               "*\r\nL256\r\n" + fuseLine(kRowB) +
+                               "*\r\nNOTE END CONFIG DATA*\r\nL384\r\n" + fuseLine(kRowC) + "*\r\n";
+    ASSERT_EQ(0, parse(jedecText(fields, "1FE1", "5861")));
+    EXPECT_EQ(joined({kRowA, Bytes(16, 0xFF), kRowB}), fileBytes(kNvcm0));
+    EXPECT_EQ(384u, record->nvcm0Length);
+}
+
+TEST_F(JedecParse, SectionsGoToTheirFiles) {
+    const std::string fields = "QF512*\r\nL000\r\n" + fuseLine(kRowA) +
+                               "*\r\nNOTE END CONFIG DATA*\r\nNOTE TAG DATA*\r\nL128\r\n" +
+                               fuseLine(kRowB) + "*\r\nNOTE EBR_INIT DATA*\r\nL256\r\n" +
+                               fuseLine(kRowC) + "*\r\nNOTE SED_CRC*\r\nL384\r\n" +
+                               fuseLine(kRowD) + "*\r\n";
+    // No " END CONFIG DATA" before an address: the NVCM0 length stays 0.
+    ASSERT_EQ(-12, parse(jedecText(fields, "2EE1", "0000")));
+    EXPECT_EQ(kRowA, fileBytes(kNvcm0));
+    // The NVCM1 section stays on through the EBR and SED_CRC notes.
+    EXPECT_EQ(joined({kRowB, kRowC, kRowD}), fileBytes("/data/cpld/NVCM1_Data.bin"));
+    EXPECT_FALSE(root.exists("/data/cpld/EBR_Data.bin"));
+    EXPECT_EQ(1, record->inSedCrc);
+    EXPECT_EQ(0u, record->nvcm0Length);
+}
+
+TEST_F(JedecParse, EmptyDirectoryMeansTheDeviceRoot) {
+    parserJedecFileSetup("");
+    ASSERT_EQ(0, parse(goodJedec()));
+    EXPECT_EQ(root.path("/NVCM0_Data.bin"), record->paths[kNvcm0File]);
+    EXPECT_EQ(joined({kRowA, kRowB}), fileBytes("/NVCM0_Data.bin"));
+    release();
+    EXPECT_FALSE(root.exists("/NVCM0_Data.bin"));
+}
+
+TEST_F(JedecParse, DataFileIsNeverALink) {
+    root.write("/data/elsewhere", "keep");
+    ASSERT_EQ(0, symlink(root.path("/data/elsewhere").c_str(), root.path(kNvcm0).c_str()));
+    EXPECT_EQ(-13, parse(goodJedec()));
+    EXPECT_EQ("keep", root.read("/data/elsewhere"));
+}
+
+TEST_F(JedecParse, MissingFile) {
+    record = static_cast<jedecFields*>(calloc(1, sizeof(jedecFields)));
+    initParserData(record);
+    EXPECT_EQ(-2, ispJededcParserEntryPoint(root.path("/data/none.jed").c_str(), record));
+}
+
+TEST_F(JedecParse, LogFileOfARunIsCreatedEmptyInTheCurrentDirectory) {
+    constexpr char kLog[] = "/.\\logXpldParser.log";
+    ASSERT_EQ(0, chdir(root.dir().c_str()));
+    const std::string missing = root.path("/data/none.jed");
+    EXPECT_FALSE(parserJedecFileProgram(nullptr, nullptr, missing.c_str(), true));
+    struct stat st {};
+    ASSERT_EQ(0, stat(root.path(kLog).c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 0777);
+    root.write(kLog, "old");
+    EXPECT_FALSE(parserJedecFileProgram(nullptr, nullptr, missing.c_str(), true));
+    EXPECT_EQ("", root.read(kLog));
+}
+
+TEST(JedecTexts, DirectoryKeepsAtMost199Characters) {
+    parserJedecFileSetup(std::string(300, 'd').c_str());
+    EXPECT_EQ(std::string(199, 'd'), getBinsPath());
+}
+
+TEST(JedecTexts, ErrorTextsOfTheResultCodes) {
+    const struct {
+        short code;
+        const char* text;
+    } cases[] = {
+            {-1, "VERIFY FAIL"},
+            {-2, "CANNOT FIND ALGO FILE: a.jed"},
+            {-3, "CANNOT FIND DATA FILE: b.jed"},
+            {-4, "WRONG FILE TYPE/VERSION"},
+            {-5, "ALGO FILE ERROR"},
+            {-6, "DATA FILE ERROR"},
+            {-7, "OUT OF MEMORY"},
+            {-8, "UNKNOWN ERROR"},
+            {-9, "CANNOT FIND LOG FILE: a.jed"},
+            {-101, "UNKNOWN ERROR"},
+    };
+    for (const auto& c : cases) {
+        char text[256];
+        error_handlerJededcParser(c.code, text, "a.jed", "b.jed");
+        EXPECT_STREQ(c.text, text) << c.code;
+    }
+    char text[257];
+    text[256] = 'x';
+    error_handlerJededcParser(-2, text, std::string(400, 'n').c_str(), nullptr);
+    EXPECT_EQ(255u, strlen(text));
+    EXPECT_EQ('x', text[256]);
+}
+
+} // namespace
+} // namespace qz2test
