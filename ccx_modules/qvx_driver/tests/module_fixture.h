@@ -53,4 +53,31 @@ class LoadedModule : public ::testing::Test {
     int context = 0;
 };
 
+// The last line of every run of the module's worker.
+constexpr char kRunEnd[] = "@ Returning from qvx_workfunction";
+
+// Connected, with the CCX manager attached: frames are processed.
+class ConnectedModule : public LoadedModule {
+  protected:
+    void SetUp() override {
+        LoadedModule::SetUp();
+        connect();
+    }
+
+    // Hands a frame holding |bytes| to the receive hook (the module owns it).
+    void receive(const Bytes& bytes) {
+        ASSERT_EQ(mngr->qvx_drv_recv_pkt(mngr, frame(bytes)), QVX_SUCCESS);
+        ++mReceived;
+    }
+
+    // Receives |bytes| and waits until the worker is done with every frame.
+    void process(const Bytes& bytes) {
+        receive(bytes);
+        mac.waitForLogs(kRunEnd, mReceived);
+    }
+
+  private:
+    size_t mReceived = 0;
+};
+
 } // namespace wlanccx
