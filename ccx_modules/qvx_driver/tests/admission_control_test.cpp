@@ -18,16 +18,6 @@ Bytes cacReport(uint8_t token, size_t extra = 0) {
     return r;
 }
 
-Bytes concat(const Bytes& a, const Bytes& b) {
-    Bytes all = a;
-    all.insert(all.end(), b.begin(), b.end());
-    return all;
-}
-
-Bytes slice(const Bytes& b, size_t from, size_t to) {
-    return Bytes(b.begin() + from, b.begin() + to);
-}
-
 using WlanccxCacReport = ConnectedModule;
 
 TEST_F(WlanccxCacReport, AddtsReportIsSentAsAnAddtsRequestThenRaised) {
@@ -35,7 +25,7 @@ TEST_F(WlanccxCacReport, AddtsReportIsSentAsAnAddtsRequestThenRaised) {
     ASSERT_EQ(report.size(), 78u);
     EXPECT_EQ(notify(report, REPORT_ADDTS, QVX_STA_ASSOCIATED), QVX_SUCCESS);
 
-    const Bytes body = concat({0x11, 0x00, 0x5A, 0x00}, slice(report, 7, 78));
+    const Bytes body = concat({{0x11, 0x00, 0x5A, 0x00}, slice(report, 7, 71)});
     ASSERT_EQ(body.size(), 75u);
     auto sent = mac.sent();
     ASSERT_EQ(sent.size(), 1u);
@@ -56,8 +46,7 @@ TEST_F(WlanccxCacReport, LongerAddtsReportGivesALongerZeroedBody) {
     EXPECT_EQ(notify(report, REPORT_ADDTS, QVX_STA_CONNECTED), QVX_SUCCESS);
     auto sent = mac.sent();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].bytes,
-              concat(concat({0x11, 0x00, 0x07, 0x00}, slice(report, 7, 78)), Bytes(5, 0)));
+    EXPECT_EQ(sent[0].bytes, concat({{0x11, 0x00, 0x07, 0x00}, slice(report, 7, 71), Bytes(5, 0)}));
 }
 
 TEST_F(WlanccxCacReport, DeltsReportIsSentWithTheTspecOnlyThenRaised) {
@@ -67,7 +56,7 @@ TEST_F(WlanccxCacReport, DeltsReportIsSentWithTheTspecOnlyThenRaised) {
     auto sent = mac.sent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].type, QVX_CCX_TX_TYPE_CAC);
-    EXPECT_EQ(sent[0].bytes, concat({0x11, 0x02, 0x00, 0x00}, slice(report, 7, 70)));
+    EXPECT_EQ(sent[0].bytes, concat({{0x11, 0x02, 0x00, 0x00}, slice(report, 7, 63)}));
     EXPECT_EQ(sent[0].bytes.size(), 67u);
     auto events = mac.events();
     ASSERT_EQ(events.size(), 1u);
@@ -118,7 +107,7 @@ Bytes mgmtFrame(uint16_t fc, const Bytes& body) {
     f.insert(f.end(), {0x00, 0x0B, 0x85, 0x01, 0x02, 0x03}); // AP
     f.insert(f.end(), {0x00, 0x0B, 0x85, 0x01, 0x02, 0x03}); // BSSID
     f.insert(f.end(), {0x40, 0x12});                         // sequence
-    return concat(f, body);
+    return concat({f, body});
 }
 
 // (Re)association response fixed fields: capability, status 0, AID.
@@ -176,20 +165,20 @@ INSTANTIATE_TEST_SUITE_P(
                 MgmtCase{"OtherCategory", mgmtFrame(0x08D0, {0x05, 0x01, 0x5A}),
                          "TSM module cannot be operated = 8", true},
                 MgmtCase{"AssocResponseWithWmm",
-                         mgmtFrame(0x0010, concat(concat(kAssocFixed, kRates), kWmmTspec)),
-                         "Parsed !!", true},
+                         mgmtFrame(0x0010, concat({kAssocFixed, kRates, kWmmTspec})), "Parsed !!",
+                         true},
                 MgmtCase{"ReassocResponseWithoutWmm",
-                         mgmtFrame(0x0030, concat(concat(kAssocFixed, kAironetIe), kWmmInfo)),
-                         kNoWmm, false},
+                         mgmtFrame(0x0030, concat({kAssocFixed, kAironetIe, kWmmInfo})), kNoWmm,
+                         false},
                 // the element's length runs past the frame's end
                 MgmtCase{"WmmElementCutByTheEnd",
-                         mgmtFrame(0x0010,
-                                   concat(kAssocFixed, {0xDD, 0x07, 0x00, 0x50, 0xF2, 0x02, 0x01})),
+                         mgmtFrame(0x0010, concat({kAssocFixed,
+                                                   {0xDD, 0x07, 0x00, 0x50, 0xF2, 0x02, 0x01}})),
                          kNoWmm, false},
                 // the matching bytes lie behind a two-byte element
                 MgmtCase{"WmmBytesBehindAShortElement",
                          mgmtFrame(0x0030,
-                                   concat(kAssocFixed, {0xDD, 0x02, 0x00, 0x50, 0xF2, 0x02})),
+                                   concat({kAssocFixed, {0xDD, 0x02, 0x00, 0x50, 0xF2, 0x02}})),
                          kNoWmm, false},
                 MgmtCase{"AssocResponseOf28Bytes", mgmtFrame(0x0010, {0x31, 0x04, 0x00, 0x00}),
                          kNoWmm, false},

@@ -8,17 +8,6 @@ const Bytes kSnap = {0xAA, 0xAA, 0x03, 0x00, 0x40, 0x96, 0x00, 0x00};
 const Bytes kOwnMac = {0x02, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
 const Bytes kApMac = {0x00, 0x0B, 0x85, 0x44, 0x55, 0x66};
 
-Bytes concat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const auto& p : parts)
-        all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
-
-Bytes head(const Bytes& b, size_t n) {
-    return Bytes(b.begin(), b.begin() + n);
-}
-
 // An 802.11 data header from the AP: frame control |fc| (little-endian),
 // three addresses, sequence, then QoS control and HT control as |fc| says.
 Bytes dataHeader(uint16_t fc) {
@@ -136,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                 IappCase{"FourAddressFrame",
                          concat({dataHeader(0x0308), kApMac, rmRequest({element(3)})}),
                          "Invalid ccx data packet", 0},
-                IappCase{"ShorterThanItsHeader", head(dataHeader(0x8088), 28),
+                IappCase{"ShorterThanItsHeader", slice(dataHeader(0x8088), 0, 28),
                          "Invalid ccx data packet", 0},
                 IappCase{"SnapWithoutIappHeader", concat({kQos, kSnap}), "Invalid ccx data packet",
                          0},
@@ -167,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                 IappCase{"Length12BeyondTheFrame", concat({kQos, rmRequest({element(3)}, 12)}),
                          "Invalid request received \n", 0},
                 IappCase{"SecondElementCut",
-                         concat({kQos, rmRequest({element(3), head(element(3), 8)})}),
+                         concat({kQos, rmRequest({element(3), slice(element(3), 0, 8)})}),
                          "The rm request index 1 and", 1}),
         [](const auto& info) { return std::string(info.param.name); });
 
@@ -204,7 +193,7 @@ TEST_F(WlanccxIapp, FramesAfterARefusedOneAreProcessedInOrder) {
             {{0xD0, 0x00, 0x3A, 0x01}, kOwnMac, kApMac, kApMac, {0x40, 0x12, 0x11, 0x01, 0x7E}});
     receive(concat({kQos, rmRequest({element(3)}, 12)}));
     receive(concat({kQos, rmRequest({element(1), element(3)})}));
-    receive(head(addtsResponse, 26));
+    receive(slice(addtsResponse, 0, 26));
     receive(addtsResponse);
     mac.waitForLogs(kRunEnd, 4);
     auto events = mac.events();

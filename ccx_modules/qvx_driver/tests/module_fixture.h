@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "CCX/QvxCcxMngr.h"
@@ -14,6 +15,18 @@
 namespace wlanccx {
 
 using Bytes = std::vector<uint8_t>;
+
+inline Bytes concat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const auto& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+// |len| bytes of |b| from |from| on.
+inline Bytes slice(const Bytes& b, size_t from, size_t len) {
+    return Bytes(b.begin() + from, b.begin() + from + len);
+}
 
 class LoadedModule : public ::testing::Test {
   protected:

@@ -22,13 +22,6 @@ Bytes prevApReport(uint16_t channel, const Bytes& ssid, uint8_t ssidLen, uint32_
     return r;
 }
 
-Bytes concat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const auto& p : parts)
-        all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
-
 using WlanccxPrevAp = ConnectedModule;
 
 TEST_F(WlanccxPrevAp, ReportIsSentAsReportInformation) {
