@@ -174,6 +174,7 @@ struct qvx_ccx_interface *qvx_ccx_attach(struct qvx_drv_mngr *drv);
 u32 mlmeParser_ParseIeBuffer(void *context, u8 *buffer, u32 length, u8 id,
 			     u8 **result, const u8 *match, u8 match_len);
 
+/* Vendor-specific element id; action category of WMM (QoS) frames. */
 #define VENDOR_IE_ID 0xDD
 #define WMM_CATEGORY_QOS 17
 

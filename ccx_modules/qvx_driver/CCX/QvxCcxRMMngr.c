@@ -168,7 +168,7 @@ static void rm_trace_header(const IAPP_msg_header_t *hdr, int data_len)
 		sa[4], sa[5], rm_frame_type(da), data_len);
 }
 
-/* Fills |req| from the 12-byte element at |el|. */
+/* Fills |req| from the element at |el|, whose 12 bytes the caller checked. */
 static void rm_take_element(const u8 *el, struct measurement_request *req)
 {
 	memcpy(&req->measurementToken, el + RM_EL_TOKEN, 2);
@@ -237,9 +237,13 @@ enum action_code measurement_mgr_ccx_parse(struct qvx_ccx_interface *ccx,
 	    !ccx_frame_has(len, RM_ELEMENTS, hdr.length - RM_LENGTH_OVERHEAD))
 		goto out_invalid;
 	area_len = hdr.length - RM_LENGTH_OVERHEAD;
-	memcpy(&rrm->dialog_token, msg + RM_DIALOG_TOKEN, 2);
-	rrm->activation_delay = msg[RM_ACTIVATION_DELAY];
-	rrm->measurement_offset = msg[RM_MEASUREMENT_OFFSET];
+	if (!ccx_read_bytes(msg, len, RM_DIALOG_TOKEN, &rrm->dialog_token,
+			    sizeof(rrm->dialog_token)) ||
+	    !ccx_read_u8(msg, len, RM_ACTIVATION_DELAY,
+			 &rrm->activation_delay) ||
+	    !ccx_read_u8(msg, len, RM_MEASUREMENT_OFFSET,
+			 &rrm->measurement_offset))
+		goto out_invalid;
 
 	count = maximum_request_index(msg + RM_ELEMENTS, area_len);
 	if (!count)
