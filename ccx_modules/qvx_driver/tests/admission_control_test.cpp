@@ -70,21 +70,22 @@ TEST_F(WlanccxCacReport, RefusedSendRaisesNoEvent) {
     EXPECT_TRUE(mac.events().empty());
 }
 
-struct ShortReport {
+struct RefusedReport {
     const char* name;
     uint32_t type;
     size_t length;
     const char* text;
 };
 
-class WlanccxShortCacReport : public ConnectedModule,
-                              public ::testing::WithParamInterface<ShortReport> {};
+class WlanccxRefusedCacReport : public ConnectedModule,
+                                public ::testing::WithParamInterface<RefusedReport> {};
 
-// The report is handed over in a buffer of exactly its length (ASan).
-TEST_P(WlanccxShortCacReport, IsRefusedUnread) {
-    const ShortReport& c = GetParam();
+// A short report is handed over in a buffer of exactly its length (ASan); a
+// body too large to allocate is refused too.
+TEST_P(WlanccxRefusedCacReport, SendsNothing) {
+    const RefusedReport& c = GetParam();
     Bytes report = cacReport(0x5A);
-    report.resize(c.length);
+    report.resize(c.length, 0xEE);
     EXPECT_EQ(notify(report, c.type, QVX_STA_CONNECTED), QVX_ERROR);
     EXPECT_TRUE(mac.sent().empty());
     EXPECT_TRUE(mac.events().empty());
@@ -92,12 +93,15 @@ TEST_P(WlanccxShortCacReport, IsRefusedUnread) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-        Cases, WlanccxShortCacReport,
-        ::testing::Values(ShortReport{"Addts40", REPORT_ADDTS, 40, "INVALID ADDTS REPORT status=1"},
-                          ShortReport{"Addts77", REPORT_ADDTS, 77, "INVALID ADDTS REPORT status=1"},
-                          ShortReport{"Addts2", REPORT_ADDTS, 2, "INVALID ADDTS REPORT status=1"},
-                          ShortReport{"Delts60", REPORT_DELTS, 60, "INVALID DELTS REPORT status=1"},
-                          ShortReport{"Delts0", REPORT_DELTS, 0, "INVALID DELTS REPORT status=1"}),
+        Cases, WlanccxRefusedCacReport,
+        ::testing::Values(
+                RefusedReport{"Addts40", REPORT_ADDTS, 40, "INVALID ADDTS REPORT status=1"},
+                RefusedReport{"Addts77", REPORT_ADDTS, 77, "INVALID ADDTS REPORT status=1"},
+                RefusedReport{"Addts2", REPORT_ADDTS, 2, "INVALID ADDTS REPORT status=1"},
+                RefusedReport{"Delts60", REPORT_DELTS, 60, "INVALID DELTS REPORT status=1"},
+                RefusedReport{"Delts0", REPORT_DELTS, 0, "INVALID DELTS REPORT status=1"},
+                RefusedReport{"AddtsBodyOver32767", REPORT_ADDTS, 32771,
+                              "INVALID ADDTS REPORT status=2"}),
         [](const auto& info) { return std::string(info.param.name); });
 
 // A management frame: 24-byte header with |fc| (little-endian), then |body|.
