@@ -49,6 +49,11 @@ void FakeMac80211::setTriggerEventResult(int result) {
     mTriggerEventResult = result;
 }
 
+void FakeMac80211::setKeepLogs(bool keep) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mKeepLogs = keep;
+}
+
 void FakeMac80211::holdAt(const std::string& text) {
     std::lock_guard<std::mutex> lock(mMutex);
     mHoldText = text;
@@ -136,6 +141,7 @@ bool FakeMac80211::zoneEnabled(unsigned zone) {
 
 void FakeMac80211::log(unsigned module, unsigned priority, unsigned zone, std::string text) {
     std::unique_lock<std::mutex> lock(mMutex);
+    if (!mKeepLogs) return;
     bool hold = !mHoldText.empty() && !mHeld && text.find(mHoldText) != std::string::npos;
     mLogs.push_back({module, priority, zone, std::move(text)});
     mChanged.notify_all();

@@ -1,8 +1,7 @@
 /*
- * CCX manager: attach/detach, association elements, notifications and the
- * classification of received frames.
+ * CCX manager: attach/detach, association elements and notifications
+ * (received frames: QvxCcxMngrRx.c).
  */
-#include <asm/unaligned.h>
 #include <linux/slab.h>
 #include <linux/string.h>
 
@@ -10,10 +9,6 @@
 #include "QvxDrvOs.h"
 
 #define CCX_SUPPORTED_VERSION 4
-#define CCX_MIN_PKT_LEN 26
-#define FC_TYPE_MASK 0x000C
-#define FC_TYPE_MGMT 0x0000
-#define FC_TYPE_DATA 0x0008
 
 _Static_assert(offsetof(struct ccx_conn_info, cckm_ie) == 30, "cckm_ie at 30");
 _Static_assert(offsetof(struct ccx_conn_info, curr_tspec) == 90,
@@ -191,51 +186,6 @@ static int qvx_ccx_recv_notification(struct qvx_ccx_interface *ccx, u8 *report,
 	return status;
 }
 
-static enum action_code qvx_ccx_process_pkt(struct qvx_ccx_interface *ccx,
-					    struct ccx_pkt *pkt,
-					    struct qvx_ccx_event_data_st *event)
-{
-	u16 fc;
-
-	if (!ccx || !pkt || !pkt->pkt_buff || pkt->pkt_len < CCX_MIN_PKT_LEN) {
-		QVX_ERR("%s Invalid parameter ccx_iface=%p ccx_pkt=%p pkt_len=%d\n",
-			__func__, ccx, pkt, pkt ? pkt->pkt_len : 0);
-		return QVX_ACTION_NONE;
-	}
-	fc = get_unaligned_le16(pkt->pkt_buff);
-	switch (fc & FC_TYPE_MASK) {
-	case FC_TYPE_MGMT:
-		return qvx_ccx_process_mgmt_pkt(ccx, pkt, event);
-	case FC_TYPE_DATA:
-		return qvx_ccx_process_data_pkt(ccx, pkt, event);
-	default:
-		QVX_ERR("%s : Error in validating that the packet is data packet ccx_pkt->pkt_len is %d\n",
-			__func__, pkt->pkt_len);
-		return QVX_ACTION_NONE;
-	}
-}
-
-/* Management and data frames are not acted on yet. */
-enum action_code qvx_ccx_process_mgmt_pkt(struct qvx_ccx_interface *ccx,
-					  struct ccx_pkt *pkt,
-					  struct qvx_ccx_event_data_st *event)
-{
-	(void)ccx;
-	(void)pkt;
-	(void)event;
-	return QVX_ACTION_NONE;
-}
-
-enum action_code qvx_ccx_process_data_pkt(struct qvx_ccx_interface *ccx,
-					  struct ccx_pkt *pkt,
-					  struct qvx_ccx_event_data_st *event)
-{
-	(void)ccx;
-	(void)pkt;
-	(void)event;
-	return QVX_ACTION_NONE;
-}
-
 struct qvx_ccx_interface *qvx_ccx_attach(struct qvx_drv_mngr *drv)
 {
 	struct qvx_ccx_interface *ccx;
@@ -257,36 +207,4 @@ struct qvx_ccx_interface *qvx_ccx_attach(struct qvx_drv_mngr *drv)
 	ccx->process_ccx_recv_pkt = qvx_ccx_process_pkt;
 	ccx->qvx_ccx_recv_notification = qvx_ccx_recv_notification;
 	return ccx;
-}
-
-/*
- * Finds the element |id| in a buffer of elements; with match bytes, only one
- * whose data starts with them. An element cut off by the end is not read.
- */
-u32 mlmeParser_ParseIeBuffer(void *context, u8 *buffer, u32 length, u8 id,
-			     u8 **result, const u8 *match, u8 match_len)
-{
-	u32 ie_len;
-
-	(void)context;
-	if (result)
-		*result = NULL;
-	if (!buffer || !length)
-		return false;
-	while (length >= 2) {
-		ie_len = buffer[1];
-		if (length < ie_len + 2)
-			break;
-		if (buffer[0] == id &&
-		    (!match || !match_len ||
-		     (ie_len >= match_len &&
-		      !os_memcmp(buffer + 2, match, match_len)))) {
-			if (result)
-				*result = buffer;
-			return true;
-		}
-		buffer += ie_len + 2;
-		length -= ie_len + 2;
-	}
-	return false;
 }

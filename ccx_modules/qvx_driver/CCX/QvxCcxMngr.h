@@ -174,7 +174,14 @@ struct qvx_ccx_interface *qvx_ccx_attach(struct qvx_drv_mngr *drv);
 u32 mlmeParser_ParseIeBuffer(void *context, u8 *buffer, u32 length, u8 id,
 			     u8 **result, const u8 *match, u8 match_len);
 
-/* Frame handlers (QvxCcxMngr). */
+/* Vendor-specific element id; action category of WMM (QoS) frames. */
+#define VENDOR_IE_ID 0xDD
+#define WMM_CATEGORY_QOS 17
+
+/* Frame handlers (QvxCcxMngr): the frame is read within pkt_len. */
+enum action_code qvx_ccx_process_pkt(struct qvx_ccx_interface *ccx,
+				     struct ccx_pkt *pkt,
+				     struct qvx_ccx_event_data_st *event);
 enum action_code qvx_ccx_process_mgmt_pkt(struct qvx_ccx_interface *ccx,
 					  struct ccx_pkt *pkt,
 					  struct qvx_ccx_event_data_st *event);
@@ -182,7 +189,14 @@ enum action_code qvx_ccx_process_data_pkt(struct qvx_ccx_interface *ccx,
 					  struct ccx_pkt *pkt,
 					  struct qvx_ccx_event_data_st *event);
 
+/* Radio-measurement requests (QvxCcxRMMngr): |msg| is an IAPP message. */
+enum action_code measurement_mgr_ccx_parse(struct qvx_ccx_interface *ccx,
+					   const u8 *msg, u32 len,
+					   struct qvx_ccx_event_data_st *event);
+u16 maximum_request_index(const u8 *bytes, u16 length);
+
 /* Report builders (QvxCac, ccxMngr). */
+int trafficAdmCtrl_buildTSPec(const u8 *record, u8 *dest);
 int trafficAdmCtrl_sendAdmissionReq(ccx_tx_param_t *tx, u32 length, u8 *record);
 int trafficAdmCtrl_sendDeltsFrame(ccx_tx_param_t *tx, u32 length, u8 *record);
 int ccxMngr_updateIappInformation(struct qvx_ccx_interface *ccx, u8 *report,

@@ -52,17 +52,6 @@ const Bytes kVersionIe = {0xDD, 0x05, 0x00, 0x40, 0x96, 0x03, 0x04};
 const Bytes kRadioMgmtIe = {0xDD, 0x06, 0x00, 0x40, 0x96, 0x01, 0x01, 0x00};
 const Bytes kHeader = {0x00, 0x00, 0x3A, 0x01, 0x11, 0x22};
 
-Bytes concat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const auto& p : parts)
-        all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
-
-Bytes slice(const Bytes& b, size_t from, size_t len) {
-    return Bytes(b.begin() + from, b.begin() + from + len);
-}
-
 Bytes contents(const sk_buff* skb) {
     return Bytes(skb->data, skb->data + skb->len);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "CCX/QvxCcxMngr.h"
@@ -14,6 +15,18 @@
 namespace wlanccx {
 
 using Bytes = std::vector<uint8_t>;
+
+inline Bytes concat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const auto& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+// |len| bytes of |b| from |from| on.
+inline Bytes slice(const Bytes& b, size_t from, size_t len) {
+    return Bytes(b.begin() + from, b.begin() + from + len);
+}
 
 class LoadedModule : public ::testing::Test {
   protected:
@@ -51,6 +64,33 @@ class LoadedModule : public ::testing::Test {
     cvtest::FakeMac80211 mac;
     qvx_drv_mngr* mngr = nullptr;
     int context = 0;
+};
+
+// The last line of every run of the module's worker.
+constexpr char kRunEnd[] = "@ Returning from qvx_workfunction";
+
+// Connected, with the CCX manager attached: frames are processed.
+class ConnectedModule : public LoadedModule {
+  protected:
+    void SetUp() override {
+        LoadedModule::SetUp();
+        connect();
+    }
+
+    // Hands a frame holding |bytes| to the receive hook (the module owns it).
+    void receive(const Bytes& bytes) {
+        ASSERT_EQ(mngr->qvx_drv_recv_pkt(mngr, frame(bytes)), QVX_SUCCESS);
+        ++mReceived;
+    }
+
+    // Receives |bytes| and waits until the worker is done with every frame.
+    void process(const Bytes& bytes) {
+        receive(bytes);
+        mac.waitForLogs(kRunEnd, mReceived);
+    }
+
+  private:
+    size_t mReceived = 0;
 };
 
 } // namespace wlanccx

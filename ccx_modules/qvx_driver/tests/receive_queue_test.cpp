@@ -14,7 +14,6 @@ namespace wlanccx {
 namespace {
 
 constexpr char kTaken[] = "skb_dq_pkt has the valid address";
-constexpr char kRunEnd[] = "@ Returning from qvx_workfunction";
 
 // A frame of |length| bytes with the given frame control field.
 Bytes frameBytes(size_t length, uint16_t frameControl = 0x0000) {
@@ -28,15 +27,8 @@ uint32_t dataCount(qvx_drv_mngr* mngr) {
     return __atomic_load_n(&mngr->data_count, __ATOMIC_ACQUIRE);
 }
 
-class WlanccxReceive : public LoadedModule {
+class WlanccxReceive : public ConnectedModule {
   protected:
-    void SetUp() override {
-        LoadedModule::SetUp();
-        connect();
-    }
-    void receive(const Bytes& bytes) {
-        ASSERT_EQ(mngr->qvx_drv_recv_pkt(mngr, frame(bytes)), QVX_SUCCESS);
-    }
     // The worker holds a 20-byte frame; |queued| frames of 21, 22, ... bytes
     // wait behind it until mac.release().
     void queueBehindHeldWorker(size_t queued) {

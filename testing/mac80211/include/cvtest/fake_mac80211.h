@@ -48,6 +48,8 @@ class FakeMac80211 {
     void setEnabledZones(unsigned mask); // all zones by default
     void setSendTxResult(int result);
     void setTriggerEventResult(int result);
+    // Log lines are formatted and, when not kept, dropped (long fuzz runs).
+    void setKeepLogs(bool keep);
 
     // The next log line containing |text| blocks its caller (the module's
     // worker) until release(); waitUntilHeld() returns once it is blocked.
@@ -81,6 +83,7 @@ class FakeMac80211 {
     // guarded by mMutex
     bool mAttachNull = false;
     unsigned mZones = ~0u;
+    bool mKeepLogs = true;
     int mSendTxResult = 0;
     int mTriggerEventResult = 0;
     std::string mHoldText;
