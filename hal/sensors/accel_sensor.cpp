@@ -4,7 +4,7 @@
 
 #include <log/log.h>
 
-#include "motion_axes.h"
+#include "board.h"
 #include "sensor_handles.h"
 
 namespace {
@@ -25,8 +25,7 @@ const MotionTexts kTexts = {
 MotionClassState AccelSensor::sState(kWhats);
 
 AccelSensor::AccelSensor()
-    : MotionSensor("ST LSM6DS3 Accelerometer Sensor", SENSORS_ACCELEROMETER_HANDLE, kAccelScale,
-                   kTexts, sState) {
+    : MotionSensor(kAccelBoard, SENSORS_ACCELEROMETER_HANDLE, kTexts, sState) {
     sensors_event_t& event = output(kAccelWhat);
     event.version = sizeof(sensors_event_t);
     event.sensor = SENSORS_ACCELEROMETER_HANDLE;
@@ -40,23 +39,11 @@ AccelSensor::AccelSensor()
 }
 
 AccelSensor::~AccelSensor() {
-    releaseAtClose();
-}
-
-int AccelSensor::getWhatFromHandle(int32_t handle) {
-    switch (handle) {
-        case SENSORS_ACCELEROMETER_HANDLE:
-            return kAccelWhat;
-        case kFusionSourceHandle:
-            return 2;
-        case SENSORS_GYROSCOPE_HANDLE:
-            return 9;
-        default:
-            return -1;
-    }
+    releaseAtClose(SENSORS_ACCELEROMETER_HANDLE);
 }
 
 int AccelSensor::switchOnLocked() {
+    setInitialStateLocked();
     return writeEnable(SENSORS_ACCELEROMETER_HANDLE, 1);
 }
 
@@ -66,7 +53,7 @@ int AccelSensor::switchOffLocked() {
 
 void AccelSensor::sampleLocked(const float raw[3]) {
     sensors_vec_t sample{};
-    remapAxes(raw, sample.v);
+    remapAxes(mBoard, raw, sample.v);
     if (dueLocked(kAccelWhat)) {
         memcpy(prepare(kAccelWhat).acceleration.v, sample.v, sizeof(sample.v));
     }

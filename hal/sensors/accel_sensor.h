@@ -9,8 +9,6 @@ class AccelSensor : public MotionSensor {
     AccelSensor();
     ~AccelSensor() override;
 
-    int getWhatFromHandle(int32_t handle) override;
-
     static int getBufferData(sensors_vec_t* value);
     static void getAccDelay(int64_t* ms);
 

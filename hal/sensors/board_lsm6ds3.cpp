@@ -1,5 +1,7 @@
 // Reference board: LSM6DS3 motion sensor with fusion, step functions and the light and
 // proximity chip.
+#include <iNemoEngine_gbias_API.h>
+
 #include "accel_sensor.h"
 #include "board.h"
 #include "fusion_sensor.h"
@@ -7,6 +9,8 @@
 #include "light_sensors.h"
 #include "sensor_handles.h"
 #include "step_sensors.h"
+
+#include <iterator>
 
 namespace {
 
@@ -57,6 +61,19 @@ constexpr SensorAttributeTable table(const SensorAttribute (&rows)[N]) {
     return {rows, N};
 }
 
+constexpr WhatRoute kAccelWhats[] = {
+        {SENSORS_ACCELEROMETER_HANDLE, 0},
+        {kFusionSourceHandle, 2},
+        {SENSORS_GYROSCOPE_HANDLE, 9},
+};
+constexpr WhatRoute kGyroWhats[] = {
+        {SENSORS_GYROSCOPE_HANDLE, 0},
+        {SENSORS_UNCALIB_GYROSCOPE_HANDLE, 1},
+        {kFusionSourceHandle, 2},
+};
+// X' = Y, Y' = -X, Z' = Z.
+constexpr float kAxes[3][3] = {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}};
+
 } // namespace
 
 const SensorAttributeTable kEnableAttributes = table(kEnableRows);
@@ -88,7 +105,41 @@ const sensor_t sensor_list_table[] = {
         row("NOA3301 Proximity sensor", kON, SENSORS_PROXIMITY_HANDLE, SENSOR_TYPE_PROXIMITY, 5, 5,
             0.75f, 0),
 };
-const int kSensorCount = sizeof(sensor_list_table) / sizeof(sensor_list_table[0]);
+const int kSensorCount = std::size(sensor_list_table);
+
+// The fusion driver sets the motion sensor's full scales; nothing is set on first enable.
+const MotionBoard kAccelBoard = {
+        .inputName = "ST LSM6DS3 Accelerometer Sensor",
+        .routes = kAccelWhats,
+        .routeCount = std::size(kAccelWhats),
+        .remap = kAxes,
+        .scale = 9.80665e-06f, // micro-g to m/s^2
+        .protocol = MotionProtocol::kMscTimeCodes,
+        .initialFullScale = 0,
+        .firstDecimatedWhat = 0,
+        .maxPeriodMs = 0,
+        .switchOffWhenEmpty = false,
+};
+const MotionBoard kGyroBoard = {
+        .inputName = "ST LSM6DS3 Gyroscope Sensor",
+        .routes = kGyroWhats,
+        .routeCount = std::size(kGyroWhats),
+        .remap = kAxes,
+        .scale = 1.7453292e-08f, // micro-degrees per second to rad/s
+        .protocol = MotionProtocol::kMscTimeCodes,
+        .initialFullScale = 0,
+        .firstDecimatedWhat = 0,
+        .maxPeriodMs = 0,
+        .switchOffWhenEmpty = false,
+};
+const bool kGyroEstimatorOffAtRelease = false;
+
+void gyroBiasStep(const float acc[3], const float gyro[3]) {
+    iNemoEngine_API_set_accel_data(acc);
+    iNemoEngine_API_gbias_Run(gyro);
+}
+
+namespace {
 
 const HandleRoute kHandleRoutes[] = {
         {SENSORS_ACCELEROMETER_HANDLE, "RemoveME case SENSORS_ACCELEROMETER_HANDLE ret accel %d",
@@ -111,7 +162,10 @@ const HandleRoute kHandleRoutes[] = {
         {SENSORS_SIGN_MOTION_HANDLE, "RemoveME case SENSORS_SIGN_MOTION_HANDLE sign_m %d",
          kSignMotion},
 };
-const size_t kHandleRouteCount = sizeof(kHandleRoutes) / sizeof(kHandleRoutes[0]);
+
+} // namespace
+
+const PollBoard kPollBoard = {kHandleRoutes, std::size(kHandleRoutes), true, false};
 
 std::vector<std::unique_ptr<SensorBase>> createDrivers() {
     std::vector<std::unique_ptr<SensorBase>> drivers;

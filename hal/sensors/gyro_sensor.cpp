@@ -2,10 +2,10 @@
 
 #include <string.h>
 
-#include <iNemoEngine_gbias_API.h>
+#include <iNemoEngine_gbias_common.h>
 #include <log/log.h>
 
-#include "motion_axes.h"
+#include "board.h"
 #include "sensor_handles.h"
 
 namespace {
@@ -27,11 +27,10 @@ const MotionTexts kTexts = {
 
 MotionClassState GyroSensor::sState(kWhats);
 float GyroSensor::gbias_out[3] = {};
+int GyroSensor::samples_to_discard = 0;
 int GyroSensor::startup_samples = 0;
 
-GyroSensor::GyroSensor()
-    : MotionSensor("ST LSM6DS3 Gyroscope Sensor", SENSORS_GYROSCOPE_HANDLE, kGyroScale, kTexts,
-                   sState) {
+GyroSensor::GyroSensor() : MotionSensor(kGyroBoard, SENSORS_GYROSCOPE_HANDLE, kTexts, sState) {
     sensors_event_t& gyro = output(kGyroWhat);
     gyro.version = sizeof(sensors_event_t);
     gyro.sensor = SENSORS_GYROSCOPE_HANDLE;
@@ -51,26 +50,14 @@ GyroSensor::GyroSensor()
 }
 
 GyroSensor::~GyroSensor() {
-    releaseAtClose(); // while the private accelerometer driver still exists
+    releaseAtClose(SENSORS_GYROSCOPE_HANDLE); // while the private accelerometer driver still exists
     acc.reset();
-}
-
-int GyroSensor::getWhatFromHandle(int32_t handle) {
-    switch (handle) {
-        case SENSORS_GYROSCOPE_HANDLE:
-            return kGyroWhat;
-        case SENSORS_UNCALIB_GYROSCOPE_HANDLE:
-            return kUncalibratedWhat;
-        case kFusionSourceHandle:
-            return kFusionWhat;
-        default:
-            return -1;
-    }
 }
 
 int GyroSensor::switchOnLocked() {
     acc->enable(SENSORS_GYROSCOPE_HANDLE, 1, 1);
     iNemoEngine_API_gbias_enable(1);
+    setInitialStateLocked();
     return writeEnable(SENSORS_GYROSCOPE_HANDLE, 1);
 }
 
@@ -78,6 +65,7 @@ int GyroSensor::switchOffLocked() {
     const int err = writeEnable(SENSORS_GYROSCOPE_HANDLE, 0);
     acc->enable(SENSORS_GYROSCOPE_HANDLE, 0, 1);
     ALOGD("GyroSensor::Acc OFF");
+    if (kGyroEstimatorOffAtRelease) iNemoEngine_API_gbias_enable(0);
     return err;
 }
 
@@ -86,6 +74,7 @@ void GyroSensor::periodRequestedLocked(int64_t ns) {
 }
 
 void GyroSensor::periodChangingLocked() {
+    samples_to_discard = 1;
     startup_samples = 1;
 }
 
@@ -94,17 +83,20 @@ void GyroSensor::periodWrittenLocked(int64_t ms) {
     acc->setDelay(SENSORS_GYROSCOPE_HANDLE, ms < 10 ? kAccMinPeriodNs : ms * 1000000);
 }
 
+void GyroSensor::initialStateSetLocked() {
+    startup_samples = samples_to_discard;
+}
+
 void GyroSensor::sampleLocked(const float raw[3]) {
     if (startup_samples > 0) {
         --startup_samples;
         return;
     }
     float g[3];
-    remapAxes(raw, g);
+    remapAxes(mBoard, raw, g);
     memset(gbias_out, 0, sizeof(gbias_out));
     AccelSensor::getBufferData(&mAccSample);
-    iNemoEngine_API_set_accel_data(mAccSample.v);
-    iNemoEngine_API_gbias_Run(g);
+    gyroBiasStep(mAccSample.v, g);
     iNemoEngine_API_Get_gbias(gbias_out);
 
     sensors_vec_t calibrated{};

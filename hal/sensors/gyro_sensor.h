@@ -12,8 +12,6 @@ class GyroSensor : public MotionSensor {
     GyroSensor();
     ~GyroSensor() override;
 
-    int getWhatFromHandle(int32_t handle) override;
-
     static int getBufferData(sensors_vec_t* value);
     static void getGyroDelay(int64_t* ms);
 
@@ -23,13 +21,15 @@ class GyroSensor : public MotionSensor {
     void periodRequestedLocked(int64_t ns) override;
     void periodChangingLocked() override;
     void periodWrittenLocked(int64_t ms) override;
+    void initialStateSetLocked() override;
     void sampleLocked(const float raw[3]) override;
 
   private:
     // class-wide, guarded by sState.mutex
     static MotionClassState sState;
-    static float gbias_out[3];  // rad/s: the last bias estimate
-    static int startup_samples; // samples still to drop after a rate change
+    static float gbias_out[3];     // rad/s: the last bias estimate
+    static int samples_to_discard; // samples to drop after a rate change
+    static int startup_samples;    // samples still to drop
 
     // set in ctor, never change: carries the gyroscope's registration with the accelerometer
     std::unique_ptr<AccelSensor> acc;

@@ -58,3 +58,19 @@ int64_t inputEventTimeNs(const input_event& event) {
     return static_cast<int64_t>(event.input_event_sec) * 1000000000 +
            static_cast<int64_t>(event.input_event_usec) * 1000;
 }
+
+MotionRecord decodeMotionRecord(MotionProtocol protocol, const input_event& event, float scale,
+                                float raw[3], int64_t* time) {
+    const bool abs = protocol == MotionProtocol::kAbsRecordTime;
+    if (event.type == EV_SYN) {
+        if (abs) *time = inputEventTimeNs(event);
+        return MotionRecord::kEndOfSample;
+    }
+    if (event.type != (abs ? EV_ABS : EV_MSC)) return MotionRecord::kUnknownType;
+    if (event.code <= kMotionZ) {
+        raw[event.code] = static_cast<float>(event.value) * scale;
+        return MotionRecord::kValue;
+    }
+    if (!abs && applyMotionTime(event, time)) return MotionRecord::kTime;
+    return MotionRecord::kUnknownCode;
+}

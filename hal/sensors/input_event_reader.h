@@ -36,8 +36,8 @@ class InputEventCircularReader {
     size_t free_space;    // records that may still be read
 };
 
-// Motion-sensor input protocol (EV_MSC codes): X, Y, Z sample values, and the sample time in
-// nanoseconds sent as a high half (which clears the low half) and a low half.
+// Motion-sensor input protocol of the reference board (EV_MSC codes): X, Y, Z sample values, and
+// the sample time in nanoseconds sent as a high half (which clears the low half) and a low half.
 enum MotionCode : uint16_t {
     kMotionX = 0,
     kMotionY = 1,
@@ -52,3 +52,17 @@ bool applyMotionTime(const input_event& event, int64_t* time);
 
 // The record's own time stamp in nanoseconds.
 int64_t inputEventTimeNs(const input_event& event);
+
+// The motion input protocols.
+enum class MotionProtocol {
+    kMscTimeCodes,  // EV_MSC X, Y, Z and time codes, EV_SYN ends a sample
+    kAbsRecordTime, // EV_ABS X, Y, Z; EV_SYN ends a sample at its own time
+};
+
+// What one record of a motion protocol was.
+enum class MotionRecord { kValue, kTime, kEndOfSample, kUnknownCode, kUnknownType };
+
+// Decodes one record: a value lands in raw[code] (times `scale`), a time in `time` (the EV_SYN
+// record's own under kAbsRecordTime).
+MotionRecord decodeMotionRecord(MotionProtocol protocol, const input_event& event, float scale,
+                                float raw[3], int64_t* time);

@@ -1,11 +1,12 @@
 #include "motion_sensor.h"
 
 #include <errno.h>
+#include <linux/input.h>
 #include <string.h>
 
 #include <log/log.h>
 
-#include "motion_axes.h"
+#include "cv/device_io.h"
 
 namespace {
 
@@ -20,26 +21,40 @@ bool requestedPeriodMs(int64_t ns, int64_t* ms) {
     return true;
 }
 
-MotionSensor::MotionSensor(const char* inputName, int hardwareHandle, float scale,
-                           const MotionTexts& texts, MotionClassState& state)
-    : SensorBase(nullptr, inputName),
+void remapAxes(const MotionBoard& board, const float in[3], float out[3]) {
+    for (int row = 0; row < 3; ++row) {
+        out[row] = board.remap[row][0] * in[0] + board.remap[row][1] * in[1] +
+                   board.remap[row][2] * in[2];
+    }
+}
+
+MotionSensor::MotionSensor(const MotionBoard& board, int hardwareHandle, const MotionTexts& texts,
+                           MotionClassState& state)
+    : SensorBase(nullptr, board.inputName),
+      mBoard(board),
       mHardwareHandle(hardwareHandle),
       mState(state),
-      mScale(scale),
       mTexts(texts),
       mInputReader(kReaderCapacity) {}
 
-void MotionSensor::releaseAtClose() {
+void MotionSensor::releaseAtClose(int handle) {
     bool registered;
     {
         std::lock_guard<std::mutex> lock(mState.mutex);
         registered = mState.mEnabled != 0;
     }
-    if (registered) enable(mHardwareHandle, 0, 0);
+    if (registered) enable(handle, 0, 0);
 }
 
 bool MotionSensor::hasPendingEvents() const {
-    return mPendingMask != 0;
+    return mPendingMask != 0 || mInitialPending;
+}
+
+int MotionSensor::getWhatFromHandle(int32_t handle) {
+    for (size_t i = 0; i < mBoard.routeCount; ++i) {
+        if (mBoard.routes[i].handle == handle) return mBoard.routes[i].what;
+    }
+    return -1;
 }
 
 int MotionSensor::enable(int32_t handle, int enabled, int) {
@@ -52,14 +67,15 @@ int MotionSensor::enable(int32_t handle, int enabled, int) {
         mState.mEnabled |= 1 << what;
         writeMinDelayLocked();
         if (mState.mEnabled == (1 << what)) err = switchOnLocked();
+        requestHandledLocked(true);
     } else {
         const int before = mState.mEnabled;
         mState.mEnabled &= ~(1 << what);
-        if (mState.mEnabled != 0) {
-            writeMinDelayLocked();
-        } else if (before != 0) {
+        if (mState.mEnabled == 0 && (before != 0 || mBoard.switchOffWhenEmpty)) {
             err = switchOffLocked();
         }
+        requestHandledLocked(false);
+        if (mState.mEnabled != 0) writeMinDelayLocked();
     }
     if (err < 0) {
         ALOGE(mTexts.enableLine, on, handle, what, mState.mEnabled);
@@ -93,6 +109,7 @@ int MotionSensor::writeMinDelayLocked() {
         const int64_t request = mState.writeDelayBuffer[i];
         if (request != 0 && (min == 0 || request < min)) min = request;
     }
+    if (mBoard.maxPeriodMs > 0 && min > mBoard.maxPeriodMs) min = mBoard.maxPeriodMs;
     int err = 0;
     if (min >= 1 && min != mState.delayms) {
         periodChangingLocked();
@@ -103,7 +120,7 @@ int MotionSensor::writeMinDelayLocked() {
             periodWrittenLocked(min);
         }
     }
-    for (int i = 0; i < mState.whats; ++i) {
+    for (int i = mBoard.firstDecimatedWhat; i < mState.whats; ++i) {
         mState.DecimationBuffer[i] =
                 mState.delayms == 0
                         ? 0
@@ -115,6 +132,10 @@ int MotionSensor::writeMinDelayLocked() {
 int MotionSensor::setFullScale(int32_t, int value) {
     if (value < 1) return -1;
     std::lock_guard<std::mutex> lock(mState.mutex);
+    return setFullScaleLocked(value);
+}
+
+int MotionSensor::setFullScaleLocked(int value) {
     if (value == mState.current_fullscale) return 0;
     const int err = writeFullScale(mHardwareHandle, value);
     if (err < 0) return err;
@@ -132,6 +153,19 @@ int MotionSensor::getBufferData(MotionClassState& state, sensors_vec_t* value) {
     std::lock_guard<std::mutex> lock(state.dataMutex);
     *value = state.dataBuffer;
     return 1;
+}
+
+void MotionSensor::setInitialStateLocked() {
+    if (mBoard.initialFullScale == 0) return;
+    input_absinfo info;
+    if (cv_ioctl(data_fd, EVIOCGABS(ABS_X), &info) == 0 &&
+        cv_ioctl(data_fd, EVIOCGABS(ABS_Y), &info) == 0 &&
+        cv_ioctl(data_fd, EVIOCGABS(ABS_Z), &info) == 0) {
+        mInitialPending = true;
+    }
+    setFullScaleLocked(mBoard.initialFullScale);
+    memset(mState.DecimationCount, 0, sizeof(mState.DecimationCount));
+    initialStateSetLocked();
 }
 
 bool MotionSensor::dueLocked(int what) {
@@ -166,6 +200,7 @@ int MotionSensor::deliverLocked(sensors_event_t** data, int* count) {
 
 int MotionSensor::readEvents(sensors_event_t* data, int count) {
     if (count < 1) return -EINVAL;
+    mInitialPending = false;
     std::lock_guard<std::mutex> lock(mState.mutex);
     int numEventReceived = deliverLocked(&data, &count);
     if (count == 0) return numEventReceived;
@@ -174,17 +209,20 @@ int MotionSensor::readEvents(sensors_event_t* data, int count) {
 
     const input_event* event;
     while (count > 0 && mInputReader.readEvent(&event)) {
-        if (event->type == EV_MSC) {
-            if (event->code <= kMotionZ) {
-                mRaw[event->code] = static_cast<float>(event->value) * mScale;
-            } else if (!applyMotionTime(*event, &mSampleTime)) {
+        switch (decodeMotionRecord(mBoard.protocol, *event, mBoard.scale, mRaw, &mSampleTime)) {
+            case MotionRecord::kEndOfSample:
+                sampleLocked(mRaw);
+                numEventReceived += deliverLocked(&data, &count);
+                break;
+            case MotionRecord::kUnknownCode:
                 ALOGE(mTexts.unknownCode, event->type, event->code);
-            }
-        } else if (event->type == EV_SYN) {
-            sampleLocked(mRaw);
-            numEventReceived += deliverLocked(&data, &count);
-        } else {
-            ALOGE(mTexts.unknownType, event->type, event->code);
+                break;
+            case MotionRecord::kUnknownType:
+                ALOGE(mTexts.unknownType, event->type, event->code);
+                break;
+            case MotionRecord::kValue:
+            case MotionRecord::kTime:
+                break;
         }
         mInputReader.next();
     }

@@ -6,6 +6,9 @@
 #include <hardware/sensors.h>
 #include <stdint.h>
 
+#include <stddef.h>
+
+#include <atomic>
 #include <mutex>
 
 #include "input_event_reader.h"
@@ -34,6 +37,33 @@ struct MotionClassState {
     sensors_vec_t dataBuffer = {}; // guarded by dataMutex
 };
 
+// A handle a driver serves, and the what it is registered under.
+struct WhatRoute {
+    int handle;
+    int what;
+};
+
+// What a board makes of one motion driver.
+struct MotionBoard {
+    const char* inputName;
+    const WhatRoute* routes;
+    size_t routeCount;
+    const float (*remap)[3]; // 3x3, board to Android axes, applied as a full matrix product
+    float scale;             // raw value to the event's unit
+    MotionProtocol protocol;
+    // The first user queries the axes, marks the driver pending and sets this full scale
+    // (0: no initial state).
+    int initialFullScale;
+    // Decimation factors are computed from this what on; those below stay 0 (every sample).
+    int firstDecimatedWhat;
+    int64_t maxPeriodMs; // the hardware period never exceeds it (0: no cap)
+    // Releasing with nothing registered switches off again.
+    bool switchOffWhenEmpty;
+};
+
+// out = board.remap x in.
+void remapAxes(const MotionBoard& board, const float in[3], float out[3]);
+
 // Log texts of one driver class.
 struct MotionTexts {
     const char* enableLine; // "...::enable(%d), handle: %d, what: %d, mEnabled: %x"
@@ -47,21 +77,26 @@ class MotionSensor : public SensorBase {
     bool hasPendingEvents() const override;
     int setDelay(int32_t handle, int64_t ns) override;
     int enable(int32_t handle, int enabled, int type) override;
+    int getWhatFromHandle(int32_t handle) override;
     virtual int setBufferData(const sensors_vec_t* value);
     virtual int writeMinDelay();
     virtual int setFullScale(int32_t handle, int value);
 
   protected:
-    MotionSensor(const char* inputName, int hardwareHandle, float scale, const MotionTexts& texts,
+    MotionSensor(const MotionBoard& board, int hardwareHandle, const MotionTexts& texts,
                  MotionClassState& state);
 
     static int getBufferData(MotionClassState& state, sensors_vec_t* value);
-    // For the destructors: releases the hardware handle while anything is registered.
-    void releaseAtClose();
+    // For the destructors: releases `handle` while anything is registered.
+    void releaseAtClose(int handle);
 
     // Hooks, called under mState.mutex.
     virtual int switchOnLocked() = 0;  // first user came
     virtual int switchOffLocked() = 0; // last user left
+    // After every enable (`on`) or release request, before the period is arbitrated again.
+    virtual void requestHandledLocked(bool) {}
+    // The initial state was set (the first user came).
+    virtual void initialStateSetLocked() {}
     // A what asks for `ns` (at least 1 ms), before it is stored.
     virtual void periodRequestedLocked(int64_t) {}
     // Around writing a new hardware period.
@@ -72,22 +107,31 @@ class MotionSensor : public SensorBase {
 
     // Counts the sample for `what`; true when the what is on and its turn has come.
     bool dueLocked(int what);
+    // With an initial full scale: queries the axes, marks the driver pending when all three
+    // answer, sets the full scale and clears the counters.
+    void setInitialStateLocked();
+    // The time of the sample being handled, in ns.
+    int64_t sampleTime() const { return mSampleTime; }
     // The output record of `what`.
     sensors_event_t& output(int what) { return mPendingEvents[what]; }
     // The output of `what`, stamped and marked to be handed out.
     sensors_event_t& prepare(int what);
 
     // set in ctor, never change
+    const MotionBoard& mBoard;
     const int mHardwareHandle;
     MotionClassState& mState;
 
   private:
     int writeMinDelayLocked();
+    int setFullScaleLocked(int value);
     int deliverLocked(sensors_event_t** data, int* count);
 
     // set in ctor, never change
-    const float mScale;
     const MotionTexts& mTexts;
+
+    // Set by the first user: the poll loop reads the driver at its next pass.
+    std::atomic<bool> mInitialPending{false};
 
     // used by the polling thread only
     InputEventCircularReader mInputReader;

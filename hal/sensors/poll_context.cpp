@@ -43,35 +43,49 @@ sensors_poll_context_t::~sensors_poll_context_t() {
 }
 
 int sensors_poll_context_t::handleToDriver(int handle, const char* failureLine) const {
-    ALOGD("RemoveME handleToDriver for %d", handle);
-    for (size_t i = 0; i < kHandleRouteCount; ++i) {
-        if (kHandleRoutes[i].handle == handle) {
-            ALOGD(kHandleRoutes[i].line, kHandleRoutes[i].index);
-            return kHandleRoutes[i].index;
+    const bool trace = kPollBoard.traceRoutes;
+    if (trace) ALOGD("RemoveME handleToDriver for %d", handle);
+    for (size_t i = 0; i < kPollBoard.routeCount; ++i) {
+        const HandleRoute& route = kPollBoard.routes[i];
+        if (route.handle == handle) {
+            if (trace) ALOGD(route.line, route.index);
+            return route.index;
         }
     }
-    ALOGE("RemoveME RETURN EINVAL!");
-    ALOGE(failureLine, handle);
+    if (trace) {
+        ALOGE("RemoveME RETURN EINVAL!");
+        ALOGE(failureLine, handle);
+    }
     return -EINVAL;
 }
 
 int sensors_poll_context_t::activate(int handle, int enabled) {
     const int index = handleToDriver(handle, "activate index < 0 %d");
     if (index < 0) return index;
-    ALOGD("activate OK for %d enable %d", handle, enabled);
+    if (kPollBoard.traceRoutes) ALOGD("activate OK for %d enable %d", handle, enabled);
     return drivers[index]->enable(handle, enabled, 0);
 }
 
 int sensors_poll_context_t::setDelay(int handle, int64_t ns) {
+    tracePeriod("int sensors_poll_context_t::setDelay(int, int64_t)", ns);
     const int index = handleToDriver(handle, "setDelay index < 0 %d");
     if (index < 0) return index;
-    ALOGD("RemoveME setDelay OK for %d", handle);
+    if (kPollBoard.traceRoutes) ALOGD("RemoveME setDelay OK for %d", handle);
     return drivers[index]->setDelay(handle, ns);
 }
 
 int sensors_poll_context_t::batch(int handle, int, int64_t period_ns, int64_t) {
+    tracePeriod("int sensors_poll_context_t::batch(int, int, int64_t, int64_t)", period_ns);
     setDelay(handle, period_ns);
     return 0;
+}
+
+void sensors_poll_context_t::tracePeriod(const char* function, int64_t ns) {
+    if (!kPollBoard.tracePeriods) return;
+    // |10^9 / ns| never exceeds 10^9: it fits the line's int.
+    const int hz = ns == 0 ? 0 : static_cast<int>(INT64_C(1000000000) / ns);
+    ALOGD("SensorsMarlo::%s: sampling period = %lld ns (%d Hz)", function,
+          static_cast<long long>(ns), hz);
 }
 
 int sensors_poll_context_t::flush(int handle) {

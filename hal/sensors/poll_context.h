@@ -28,6 +28,8 @@ struct sensors_poll_context_t {
     // Driver index of a handle, or -EINVAL after the failure lines (`failureLine` names the
     // request).
     int handleToDriver(int handle, const char* failureLine) const;
+    // The period line of the builds that trace periods; `function` names the request.
+    static void tracePeriod(const char* function, int64_t ns);
     // Reads driver i if it is ready or pending; answers the events written.
     int readDriver(size_t i, sensors_event_t* data, int count);
 

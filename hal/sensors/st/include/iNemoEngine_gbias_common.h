@@ -1,5 +1,5 @@
-// Calls shared by both builds of the gyroscope bias estimator; include
-// iNemoEngine_gbias_API.h or iNemoEngine_gbias_9X_API.h instead of this file.
+// Calls shared by both builds of the gyroscope bias estimator. The step differs between them:
+// it comes with iNemoEngine_gbias_API.h or iNemoEngine_gbias_9X_API.h, each tied to its library.
 #pragma once
 
 #ifdef __cplusplus
