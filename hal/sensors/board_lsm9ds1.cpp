@@ -42,8 +42,7 @@ constexpr SensorAttribute kDelayRows[] = {
         {SENSORS_GYROSCOPE_HANDLE, "device/gyroscope/pollrate_ms", "Gyro::Delay()"},
 };
 constexpr SensorAttribute kFullScaleRows[] = {
-        {SENSORS_ACCELEROMETER_HANDLE, "device/accelerometer/range",
-         "AccelSensor::setFullScale()"},
+        {SENSORS_ACCELEROMETER_HANDLE, "device/accelerometer/range", "AccelSensor::setFullScale()"},
         {SENSORS_MAGNETIC_FIELD_HANDLE, "device/range", "MagnSensor::setFullScale()"},
         {SENSORS_UNCALIB_MAGNETIC_FIELD_HANDLE, "device/range", "MagnSensor::setFullScale()"},
         {SENSORS_GYROSCOPE_HANDLE, "device/gyroscope/range", "Gyro::setFullScale()"},
@@ -85,8 +84,7 @@ const SensorAttributeTable kCommandAttributes = {nullptr, 0};
 const sensor_t sensor_list_table[] = {
         row(kAccelName, SENSORS_ACCELEROMETER_HANDLE, SENSOR_TYPE_ACCELEROMETER, 78.4532f, 0.6f,
             1050),
-        row(kMagnName, SENSORS_MAGNETIC_FIELD_HANDLE, SENSOR_TYPE_MAGNETIC_FIELD, 810, 0.6f,
-            12500),
+        row(kMagnName, SENSORS_MAGNETIC_FIELD_HANDLE, SENSOR_TYPE_MAGNETIC_FIELD, 810, 0.6f, 12500),
         row(kGyroName, SENSORS_GYROSCOPE_HANDLE, SENSOR_TYPE_GYROSCOPE, 34.906586f, 4.0f, 1050),
         row(kGyroName, SENSORS_UNCALIB_GYROSCOPE_HANDLE, SENSOR_TYPE_GYROSCOPE_UNCALIBRATED,
             34.906586f, 4.6f, 1050),

@@ -13,8 +13,8 @@ namespace {
 constexpr int kWhats = 8;
 constexpr int kFieldWhat = 0;
 constexpr int kUncalibratedWhat = 1;
-constexpr int kFullScale = 4;                  // gauss
-constexpr int kCalibrationPeriodMs = 40;       // what the calibration library is told
+constexpr int kFullScale = 4;            // gauss
+constexpr int kCalibrationPeriodMs = 40; // what the calibration library is told
 constexpr float kMicroGaussToMicroTesla = 1e-4f;
 
 constexpr WhatRoute kWhatRoutes[] = {
@@ -48,8 +48,7 @@ const MotionTexts kTexts = {
 
 MotionClassState MagnSensor::sState(kWhats);
 
-MagnSensor::MagnSensor()
-    : MotionSensor(kMagnBoard, SENSORS_MAGNETIC_FIELD_HANDLE, kTexts, sState) {
+MagnSensor::MagnSensor() : MotionSensor(kMagnBoard, SENSORS_MAGNETIC_FIELD_HANDLE, kTexts, sState) {
     sensors_event_t& field = output(kFieldWhat);
     field.version = sizeof(sensors_event_t);
     field.sensor = SENSORS_MAGNETIC_FIELD_HANDLE;

@@ -85,6 +85,7 @@ int FakeInputDevice::ioctl(unsigned long request, void* arg) {
     if (nr >= kAbsFirst && nr < kAbsFirst + ABS_CNT &&
         _IOC_SIZE(request) == sizeof(input_absinfo)) {
         const int axis = static_cast<int>(nr - kAbsFirst);
+        mAbsQueries.push_back(axis);
         const auto error = mAbsErrors.find(axis);
         const auto value = mAbs.find(axis);
         if (error != mAbsErrors.end() || value == mAbs.end()) {
@@ -140,6 +141,11 @@ std::vector<int> FakeInputDevice::openFlags() const {
     return mOpenFlags;
 }
 
+std::vector<int> FakeInputDevice::absQueries() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mAbsQueries;
+}
+
 input_event FakeInputDevice::record(uint16_t type, uint16_t code, int32_t value, int64_t sec,
                                     int64_t usec) {
     input_event event{};
@@ -159,6 +165,12 @@ std::vector<input_event> FakeInputDevice::motionSample(int32_t x, int32_t y, int
             record(EV_MSC, 4, static_cast<int32_t>(timeHigh)),
             record(EV_MSC, 7, static_cast<int32_t>(timeLow)),
             record(EV_SYN, SYN_REPORT, 0)};
+}
+
+std::vector<input_event> FakeInputDevice::absSample(int32_t x, int32_t y, int32_t z, int64_t sec,
+                                                    int64_t usec) {
+    return {record(EV_ABS, ABS_X, x, sec, usec), record(EV_ABS, ABS_Y, y, sec, usec),
+            record(EV_ABS, ABS_Z, z, sec, usec), record(EV_SYN, SYN_REPORT, 0, sec, usec)};
 }
 
 std::vector<input_event> FakeInputDevice::valueSample(uint16_t type, uint16_t code, int32_t value,

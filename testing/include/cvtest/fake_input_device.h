@@ -51,6 +51,8 @@ class FakeInputDevice : public cv::FakeDevice {
 
     // The flags of every open so far, in order.
     std::vector<int> openFlags() const;
+    // The axes of every EVIOCGABS asked so far, in order.
+    std::vector<int> absQueries() const;
 
     static input_event record(uint16_t type, uint16_t code, int32_t value, int64_t sec = 0,
                               int64_t usec = 0);
@@ -58,6 +60,9 @@ class FakeInputDevice : public cv::FakeDevice {
     // halves, EV_SYN.
     static std::vector<input_event> motionSample(int32_t x, int32_t y, int32_t z, uint32_t timeHigh,
                                                  uint32_t timeLow);
+    // Nine-axis protocol: EV_ABS X, Y, Z (codes 0, 1, 2), EV_SYN, all stamped `sec`/`usec`.
+    static std::vector<input_event> absSample(int32_t x, int32_t y, int32_t z, int64_t sec,
+                                              int64_t usec);
     // A one-value sample (EV_MSC or EV_ABS `code`), then EV_SYN, both stamped `sec`/`usec`.
     static std::vector<input_event> valueSample(uint16_t type, uint16_t code, int32_t value,
                                                 int64_t sec = 0, int64_t usec = 0);
@@ -71,6 +76,7 @@ class FakeInputDevice : public cv::FakeDevice {
     // guarded by mMutex
     std::vector<int> mClients; // our ends of the socket pairs
     std::vector<int> mOpenFlags;
+    std::vector<int> mAbsQueries;
     bool mHungUp = false;
     int mNameError = 0;
     std::map<int, int32_t> mAbs;
