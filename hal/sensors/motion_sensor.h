@@ -4,9 +4,8 @@
 #pragma once
 
 #include <hardware/sensors.h>
-#include <stdint.h>
-
 #include <stddef.h>
+#include <stdint.h>
 
 #include <atomic>
 #include <mutex>
@@ -93,7 +92,7 @@ class MotionSensor : public SensorBase {
     // Hooks, called under mState.mutex.
     virtual int switchOnLocked() = 0;  // first user came
     virtual int switchOffLocked() = 0; // last user left
-    // After every enable (`on`) or release request, before the period is arbitrated again.
+    // After every enable (`on`) or release request; a release's period is arbitrated after it.
     virtual void requestHandledLocked(bool) {}
     // The initial state was set (the first user came).
     virtual void initialStateSetLocked() {}

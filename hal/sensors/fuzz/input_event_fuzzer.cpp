@@ -1,6 +1,6 @@
 // Any bytes through the input-event ring, in reads of any size into a ring of any capacity:
 // fill never hands out more records than it read, and every record handed out goes through
-// the motion protocol's time codes.
+// both motion protocols' decoders, which store values only for the X, Y and Z codes.
 #include <fcntl.h>
 #include <stdint.h>
 #include <unistd.h>
@@ -32,8 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             input_event copy = *event;
             copy.input_event_sec = static_cast<uint32_t>(copy.input_event_sec);
             copy.input_event_usec = static_cast<int32_t>(copy.input_event_usec);
-            applyMotionTime(copy, &time);
-            inputEventTimeNs(copy);
+            for (MotionProtocol protocol :
+                 {MotionProtocol::kMscTimeCodes, MotionProtocol::kAbsRecordTime}) {
+                float raw[3] = {};
+                if (decodeMotionRecord(protocol, copy, 9.80665e-06f, raw, &time) ==
+                            MotionRecord::kValue &&
+                    (copy.code > 2 ||
+                     raw[copy.code] != static_cast<float>(copy.value) * 9.80665e-06f))
+                    __builtin_trap();
+            }
             ring.next();
         }
     }
