@@ -26,16 +26,10 @@ MotionClassState AccelSensor::sState(kWhats);
 
 AccelSensor::AccelSensor()
     : MotionSensor(kAccelBoard, SENSORS_ACCELEROMETER_HANDLE, kTexts, sState) {
-    sensors_event_t& event = output(kAccelWhat);
-    event.version = sizeof(sensors_event_t);
-    event.sensor = SENSORS_ACCELEROMETER_HANDLE;
-    event.type = SENSOR_TYPE_ACCELEROMETER;
-    event.acceleration.status = SENSOR_STATUS_ACCURACY_HIGH;
-    if (data_fd >= 0) {
-        ALOGI("AccelSensor::AccelSensor accel_device_sysfs_path:(%s)", device_sysfs_path);
-    } else {
-        ALOGE("AccelSensor::AccelSensor accel_device_sysfs_path:(%s) not found", device_sysfs_path);
-    }
+    prepareOutput(kAccelWhat, SENSORS_ACCELEROMETER_HANDLE, SENSOR_TYPE_ACCELEROMETER)
+            .acceleration.status = SENSOR_STATUS_ACCURACY_HIGH;
+    logInputLookup("AccelSensor::AccelSensor accel_device_sysfs_path:(%s)",
+                   "AccelSensor::AccelSensor accel_device_sysfs_path:(%s) not found");
 }
 
 AccelSensor::~AccelSensor() {

@@ -56,11 +56,6 @@ constexpr SensorAttribute kCommandRows[] = {
         {13, nullptr, "AccelSensor::Command()"},
 };
 
-template <size_t N>
-constexpr SensorAttributeTable table(const SensorAttribute (&rows)[N]) {
-    return {rows, N};
-}
-
 constexpr WhatRoute kAccelWhats[] = {
         {SENSORS_ACCELEROMETER_HANDLE, 0},
         {kFusionSourceHandle, 2},
@@ -76,10 +71,10 @@ constexpr float kAxes[3][3] = {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}};
 
 } // namespace
 
-const SensorAttributeTable kEnableAttributes = table(kEnableRows);
-const SensorAttributeTable kDelayAttributes = table(kDelayRows);
-const SensorAttributeTable kFullScaleAttributes = table(kFullScaleRows);
-const SensorAttributeTable kCommandAttributes = table(kCommandRows);
+const SensorAttributeTable kEnableAttributes = attributeTable(kEnableRows);
+const SensorAttributeTable kDelayAttributes = attributeTable(kDelayRows);
+const SensorAttributeTable kFullScaleAttributes = attributeTable(kFullScaleRows);
+const SensorAttributeTable kCommandAttributes = attributeTable(kCommandRows);
 
 const sensor_t sensor_list_table[] = {
         row("LSM6DS3 3-axis Accelerometer Sensor", kST, SENSORS_ACCELEROMETER_HANDLE,

@@ -48,11 +48,6 @@ constexpr SensorAttribute kFullScaleRows[] = {
         {SENSORS_GYROSCOPE_HANDLE, "device/gyroscope/range", "Gyro::setFullScale()"},
 };
 
-template <size_t N>
-constexpr SensorAttributeTable table(const SensorAttribute (&rows)[N]) {
-    return {rows, N};
-}
-
 constexpr WhatRoute kAccelWhats[] = {
         {SENSORS_ACCELEROMETER_HANDLE, 0},
         {SENSORS_MAGNETIC_FIELD_HANDLE, 3},
@@ -76,9 +71,9 @@ const HandleRoute kHandleRoutes[] = {
 
 } // namespace
 
-const SensorAttributeTable kEnableAttributes = table(kEnableRows);
-const SensorAttributeTable kDelayAttributes = table(kDelayRows);
-const SensorAttributeTable kFullScaleAttributes = table(kFullScaleRows);
+const SensorAttributeTable kEnableAttributes = attributeTable(kEnableRows);
+const SensorAttributeTable kDelayAttributes = attributeTable(kDelayRows);
+const SensorAttributeTable kFullScaleAttributes = attributeTable(kFullScaleRows);
 const SensorAttributeTable kCommandAttributes = {nullptr, 0};
 
 const sensor_t sensor_list_table[] = {

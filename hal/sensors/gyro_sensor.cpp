@@ -31,20 +31,12 @@ int GyroSensor::samples_to_discard = 0;
 int GyroSensor::startup_samples = 0;
 
 GyroSensor::GyroSensor() : MotionSensor(kGyroBoard, SENSORS_GYROSCOPE_HANDLE, kTexts, sState) {
-    sensors_event_t& gyro = output(kGyroWhat);
-    gyro.version = sizeof(sensors_event_t);
-    gyro.sensor = SENSORS_GYROSCOPE_HANDLE;
-    gyro.type = SENSOR_TYPE_GYROSCOPE;
-    gyro.gyro.status = SENSOR_STATUS_ACCURACY_HIGH;
-    sensors_event_t& uncalibrated = output(kUncalibratedWhat);
-    uncalibrated.version = sizeof(sensors_event_t);
-    uncalibrated.sensor = SENSORS_UNCALIB_GYROSCOPE_HANDLE;
-    uncalibrated.type = SENSOR_TYPE_GYROSCOPE_UNCALIBRATED;
-    if (data_fd >= 0) {
-        ALOGI("GyroSensor::GyroSensor gyro_device_sysfs_path:(%s)", device_sysfs_path);
-    } else {
-        ALOGE("GyroSensor::GyroSensor gyro_device_sysfs_path:(%s) not found", device_sysfs_path);
-    }
+    prepareOutput(kGyroWhat, SENSORS_GYROSCOPE_HANDLE, SENSOR_TYPE_GYROSCOPE).gyro.status =
+            SENSOR_STATUS_ACCURACY_HIGH;
+    prepareOutput(kUncalibratedWhat, SENSORS_UNCALIB_GYROSCOPE_HANDLE,
+                  SENSOR_TYPE_GYROSCOPE_UNCALIBRATED);
+    logInputLookup("GyroSensor::GyroSensor gyro_device_sysfs_path:(%s)",
+                   "GyroSensor::GyroSensor gyro_device_sysfs_path:(%s) not found");
     iNemoEngine_API_gbias_Initialization(nullptr);
     acc = std::make_unique<AccelSensor>();
 }

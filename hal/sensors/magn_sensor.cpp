@@ -49,20 +49,12 @@ const MotionTexts kTexts = {
 MotionClassState MagnSensor::sState(kWhats);
 
 MagnSensor::MagnSensor() : MotionSensor(kMagnBoard, SENSORS_MAGNETIC_FIELD_HANDLE, kTexts, sState) {
-    sensors_event_t& field = output(kFieldWhat);
-    field.version = sizeof(sensors_event_t);
-    field.sensor = SENSORS_MAGNETIC_FIELD_HANDLE;
-    field.type = SENSOR_TYPE_MAGNETIC_FIELD;
-    field.magnetic.status = SENSOR_STATUS_UNRELIABLE;
-    sensors_event_t& uncalibrated = output(kUncalibratedWhat);
-    uncalibrated.version = sizeof(sensors_event_t);
-    uncalibrated.sensor = SENSORS_UNCALIB_MAGNETIC_FIELD_HANDLE;
-    uncalibrated.type = SENSOR_TYPE_MAGNETIC_FIELD_UNCALIBRATED;
-    if (data_fd >= 0) {
-        ALOGI("MagnSensor::MagnSensor magn_device_sysfs_path:(%s)", device_sysfs_path);
-    } else {
-        ALOGE("MagnSensor::MagnSensor magn_device_sysfs_path:(%s) not found", device_sysfs_path);
-    }
+    prepareOutput(kFieldWhat, SENSORS_MAGNETIC_FIELD_HANDLE, SENSOR_TYPE_MAGNETIC_FIELD)
+            .magnetic.status = SENSOR_STATUS_UNRELIABLE;
+    prepareOutput(kUncalibratedWhat, SENSORS_UNCALIB_MAGNETIC_FIELD_HANDLE,
+                  SENSOR_TYPE_MAGNETIC_FIELD_UNCALIBRATED);
+    logInputLookup("MagnSensor::MagnSensor magn_device_sysfs_path:(%s)",
+                   "MagnSensor::MagnSensor magn_device_sysfs_path:(%s) not found");
 }
 
 MagnSensor::~MagnSensor() {

@@ -46,6 +46,22 @@ void MotionSensor::releaseAtClose(int handle) {
     if (registered) enable(handle, 0, 0);
 }
 
+sensors_event_t& MotionSensor::prepareOutput(int what, int handle, int type) {
+    sensors_event_t& event = mPendingEvents[what];
+    event.version = sizeof(sensors_event_t);
+    event.sensor = handle;
+    event.type = type;
+    return event;
+}
+
+void MotionSensor::logInputLookup(const char* found, const char* missing) const {
+    if (data_fd >= 0) {
+        ALOGI(found, device_sysfs_path);
+    } else {
+        ALOGE(missing, device_sysfs_path);
+    }
+}
+
 bool MotionSensor::hasPendingEvents() const {
     return mPendingMask != 0 || mInitialPending;
 }

@@ -111,8 +111,11 @@ class MotionSensor : public SensorBase {
     void setInitialStateLocked();
     // The time of the sample being handled, in ns.
     int64_t sampleTime() const { return mSampleTime; }
-    // The output record of `what`.
-    sensors_event_t& output(int what) { return mPendingEvents[what]; }
+    // The output record of `what`, made an event of sensor `handle` and `type`.
+    sensors_event_t& prepareOutput(int what, int handle, int type);
+    // The constructors' line on the input device lookup: `found` or `missing`, both with the
+    // sysfs folder as their argument.
+    void logInputLookup(const char* found, const char* missing) const;
     // The output of `what`, stamped and marked to be handed out.
     sensors_event_t& prepare(int what);
 

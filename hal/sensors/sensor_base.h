@@ -20,6 +20,11 @@ struct SensorAttributeTable {
     const SensorAttribute* find(int handle) const;
 };
 
+template <size_t N>
+constexpr SensorAttributeTable attributeTable(const SensorAttribute (&rows)[N]) {
+    return {rows, N};
+}
+
 // The build's attribute tables (the board's data file).
 extern const SensorAttributeTable kEnableAttributes;
 extern const SensorAttributeTable kDelayAttributes;

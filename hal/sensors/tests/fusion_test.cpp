@@ -17,7 +17,6 @@ using testing::Pair;
 using testing::UnorderedElementsAre;
 using namespace std::string_literals;
 
-constexpr int64_t kMs = 1000000;
 constexpr int32_t kOneG = 1000000;        // micro-g
 constexpr int32_t kOneRadPerS = 57295780; // micro-degrees per second
 constexpr char kFusionBias[] = "/data/iNemo_gbias.dat";

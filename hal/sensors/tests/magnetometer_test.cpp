@@ -14,15 +14,9 @@ using cvtest::FakeInputDevice;
 using testing::ElementsAre;
 using namespace std::string_literals;
 
-constexpr int64_t kMs = 1000000;
+// The calibration works on microtesla: a looser tolerance.
 constexpr float kTolerance = 1e-4f;
 constexpr char kMatrix[] = "/data/STSensorHAL/STMagCalibration_SIMatrix.dat";
-
-void expectVector(const float* actual, float x, float y, float z) {
-    EXPECT_NEAR(x, actual[0], kTolerance);
-    EXPECT_NEAR(y, actual[1], kTolerance);
-    EXPECT_NEAR(z, actual[2], kTolerance);
-}
 
 // The calibration library starts from a saved state: offset (12.5, -7.25, 30) uT, accuracy 3.
 class Magnetometer : public NineAxisModule {
@@ -62,15 +56,15 @@ TEST_F(Magnetometer, BothOutputsComeFromOneCalibrationStep) {
     EXPECT_EQ(104, field.version);
     EXPECT_EQ(recordNs(100, 250000), field.timestamp);
     // The field (0.1, -0.2, -0.3) uT less the saved offset, at the saved accuracy.
-    expectVector(field.magnetic.v, 0.1f - 12.5f, -0.2f + 7.25f, -0.3f - 30.0f);
+    expectVector(field.magnetic.v, 0.1f - 12.5f, -0.2f + 7.25f, -0.3f - 30.0f, kTolerance);
     EXPECT_EQ(3, field.magnetic.status);
 
     const sensors_event_t& raw = events[1];
     EXPECT_EQ(14, raw.sensor);
     EXPECT_EQ(SENSOR_TYPE_MAGNETIC_FIELD_UNCALIBRATED, raw.type);
     EXPECT_EQ(recordNs(100, 250000), raw.timestamp);
-    expectVector(raw.uncalibrated_magnetic.uncalib, 0.1f, -0.2f, -0.3f);
-    expectVector(raw.uncalibrated_magnetic.bias, 12.5f, -7.25f, 30.0f);
+    expectVector(raw.uncalibrated_magnetic.uncalib, 0.1f, -0.2f, -0.3f, kTolerance);
+    expectVector(raw.uncalibrated_magnetic.bias, 12.5f, -7.25f, 30.0f, kTolerance);
 }
 
 TEST_F(Magnetometer, HardwarePeriodIsCappedAndBothOutputsPassEverySample) {
@@ -99,7 +93,7 @@ TEST_F(Magnetometer, EnablingTheSecondOutputDoesNotInitialiseTheLibraryAgain) {
     send(1000, 2000, 3000, 1);
     const auto events = drain();
     ASSERT_EQ(2u, events.size());
-    expectVector(events[0].magnetic.v, 0.1f - 12.5f, -0.2f + 7.25f, -0.3f - 30.0f);
+    expectVector(events[0].magnetic.v, 0.1f - 12.5f, -0.2f + 7.25f, -0.3f - 30.0f, kTolerance);
 }
 
 TEST_F(Magnetometer, ReleasingOneOutputSavesTheStateAndTheOtherGoesOn) {
@@ -130,7 +124,7 @@ TEST_F(Magnetometer, WithOneSlotLeftTheUncalibratedEventComesAtTheNextCall) {
     ASSERT_EQ(1u, rest.size());
     EXPECT_EQ(14, rest[0].sensor);
     EXPECT_EQ(recordNs(9, 0), rest[0].timestamp);
-    expectVector(rest[0].uncalibrated_magnetic.uncalib, 0.1f, -0.2f, -0.3f);
+    expectVector(rest[0].uncalibrated_magnetic.uncalib, 0.1f, -0.2f, -0.3f, kTolerance);
 }
 
 TEST_F(Magnetometer, AReleaseWithNothingOnWritesOffAgain) {
@@ -171,8 +165,8 @@ TEST_F(MagnetometerWithoutStateFolder, TheFieldPassesUncorrected) {
     send(1000, 2000, 3000, 3);
     const auto events = drain();
     ASSERT_EQ(2u, events.size());
-    expectVector(events[0].magnetic.v, 0.1f, -0.2f, -0.3f);
-    expectVector(events[1].uncalibrated_magnetic.bias, 0, 0, 0);
+    expectVector(events[0].magnetic.v, 0.1f, -0.2f, -0.3f, kTolerance);
+    expectVector(events[1].uncalibrated_magnetic.bias, 0, 0, 0, kTolerance);
     ASSERT_EQ(0, activate(14, 0));
     EXPECT_EQ("not a folder", mRoot.read(kStateDir));
 }

@@ -10,6 +10,12 @@ std::string attributePath(const cvtest::FakeInputDevice& device, const std::stri
     return device.sysfsPath() + attribute;
 }
 
+void expectVector(const float* actual, float x, float y, float z, float tolerance) {
+    EXPECT_NEAR(x, actual[0], tolerance);
+    EXPECT_NEAR(y, actual[1], tolerance);
+    EXPECT_NEAR(z, actual[2], tolerance);
+}
+
 ModuleFixture::ModuleFixture(const char* hardware, std::vector<InputRow> inputs)
     : mHardware(hardware), mInputRows(std::move(inputs)) {}
 

@@ -21,6 +21,10 @@
 namespace sensorstest {
 
 constexpr char kTag[] = "Sensors";
+constexpr int64_t kMs = 1000000;
+
+// The three values of `actual`, each within `tolerance`.
+void expectVector(const float* actual, float x, float y, float z, float tolerance = 1e-5f);
 
 // One input device: its event node number, name and the attributes below its sysfs folder.
 struct InputRow {

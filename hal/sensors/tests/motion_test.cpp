@@ -14,15 +14,6 @@ namespace {
 using cvtest::FakeInputDevice;
 using namespace std::string_literals;
 
-constexpr int64_t kMs = 1000000;
-constexpr float kTolerance = 1e-5f;
-
-void expectVector(const float* actual, float x, float y, float z) {
-    EXPECT_NEAR(x, actual[0], kTolerance);
-    EXPECT_NEAR(y, actual[1], kTolerance);
-    EXPECT_NEAR(z, actual[2], kTolerance);
-}
-
 TEST_F(SensorsModule, AccelerometerEnableAndPeriodAttributes) {
     ASSERT_EQ(0, activate(0, 1));
     EXPECT_EQ("1\0\0\0\0\0"s, take(kAccel, "accel/enable"));

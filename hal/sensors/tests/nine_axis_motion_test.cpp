@@ -13,15 +13,6 @@ using cvtest::FakeInputDevice;
 using testing::ElementsAre;
 using namespace std::string_literals;
 
-constexpr int64_t kMs = 1000000;
-constexpr float kTolerance = 1e-5f;
-
-void expectVector(const float* actual, float x, float y, float z) {
-    EXPECT_NEAR(x, actual[0], kTolerance);
-    EXPECT_NEAR(y, actual[1], kTolerance);
-    EXPECT_NEAR(z, actual[2], kTolerance);
-}
-
 TEST_F(NineAxisModule, AccelerometerFirstUserSetsTheInitialState) {
     ASSERT_EQ(0, activate(0, 1));
     EXPECT_THAT(input(kAcc).absQueries(), ElementsAre(ABS_X, ABS_Y, ABS_Z));

@@ -14,8 +14,6 @@ namespace {
 using cvtest::FakeInputDevice;
 using namespace std::string_literals;
 
-constexpr int64_t kMs = 1000000;
-
 TEST_F(SensorsModule, StepCountIsReportedUnsigned) {
     ASSERT_EQ(0, activate(19, 1));
     ASSERT_EQ(0, activate(19, 1));
