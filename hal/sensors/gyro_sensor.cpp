@@ -42,7 +42,10 @@ GyroSensor::GyroSensor() : MotionSensor(kGyroBoard, SENSORS_GYROSCOPE_HANDLE, kT
 }
 
 GyroSensor::~GyroSensor() {
-    releaseAtClose(SENSORS_GYROSCOPE_HANDLE); // while the private accelerometer driver still exists
+    // Both outputs are released, while the private accelerometer driver still exists: the
+    // uncalibrated one alone would keep the hardware on.
+    releaseAtClose(SENSORS_GYROSCOPE_HANDLE);
+    releaseAtClose(SENSORS_UNCALIB_GYROSCOPE_HANDLE);
     acc.reset();
 }
 

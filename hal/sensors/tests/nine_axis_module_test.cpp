@@ -111,15 +111,17 @@ TEST_F(NineAxisModule, BatchLogsItsLineThenSetDelaysAndAnswersZero) {
 }
 
 TEST_F(NineAxisModule, CloseSwitchesOffWhatWasOn) {
-    ASSERT_EQ(0, activate(0, 1));
+    // The uncalibrated outputs alone: releasing the calibrated handles would leave them on.
+    ASSERT_EQ(0, activate(12, 1));
     ASSERT_EQ(0, activate(14, 1));
     takeAll();
     closeDevice();
+    const std::string off = "0\0\0\0\0\0"s;
     EXPECT_THAT(takeAll(),
                 UnorderedElementsAre(
-                        Pair(attributePath(input(kAcc), "device/accelerometer/enable_device"),
-                             "0\0\0\0\0\0"s),
-                        Pair(attributePath(input(kMag), "device/enable_device"), "0\0\0\0\0\0"s)));
+                        Pair(attributePath(input(kAcc), "device/accelerometer/enable_device"), off),
+                        Pair(attributePath(input(kGyr), "device/gyroscope/enable_device"), off),
+                        Pair(attributePath(input(kMag), "device/enable_device"), off)));
 }
 
 } // namespace
