@@ -14,8 +14,8 @@ int gps_sysfs_write(const char* path, const char* text) {
     const android::base::unique_fd fd(
             TEMP_FAILURE_RETRY(open(cv::devicePath(path).c_str(), O_RDWR | O_CLOEXEC)));
     const size_t length = strlen(text);
-    if (!fd.ok() || TEMP_FAILURE_RETRY(write(fd.get(), text, length)) !=
-                            static_cast<ssize_t>(length)) {
+    if (!fd.ok() ||
+        TEMP_FAILURE_RETRY(write(fd.get(), text, length)) != static_cast<ssize_t>(length)) {
         ALOGD("write_int write fail, path=%s, val=%s\n", path, text);
         return -1;
     }

@@ -71,9 +71,12 @@ void trace_modem() {
         const char* format;
     };
     static constexpr NodeTrace kNodes[] = {
-            {kPgood, "%s: pgood:%d"},   {kPwrInd, "%s: pwr_ind:%d"},
-            {kUsbPhyClock, "%s: usbphyclk_en:%d"}, {kUsbcReset, "%s: n_usbc_rst:%d"},
-            {kVusbIn, "%s: vusb_in:%d"}, {kEmergOff, "%s: emerg_off:%d"},
+            {kPgood, "%s: pgood:%d"},
+            {kPwrInd, "%s: pwr_ind:%d"},
+            {kUsbPhyClock, "%s: usbphyclk_en:%d"},
+            {kUsbcReset, "%s: n_usbc_rst:%d"},
+            {kVusbIn, "%s: vusb_in:%d"},
+            {kEmergOff, "%s: emerg_off:%d"},
             {kIgt, "%s: igt:%d"},
     };
     for (const NodeTrace& node : kNodes)

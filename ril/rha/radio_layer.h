@@ -17,8 +17,8 @@ extern "C" {
 #define RIL_TRACE_FW_DOWNLOAD 256u
 
 /* Configuration entries. */
-#define RIL_CONFIG_COMMAND_PORT 19          /* text: the AT command device */
-#define RIL_CONFIG_POWER_UP_POLLING 52      /* seconds between checks for the command device */
+#define RIL_CONFIG_COMMAND_PORT 19           /* text: the AT command device */
+#define RIL_CONFIG_POWER_UP_POLLING 52       /* seconds between checks for the command device */
 #define RIL_CONFIG_CONFIGURE_SDPORT_DELAY 61 /* ms; twice this limits the wait for it */
 
 void RILTrace(unsigned level, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -19,8 +19,8 @@ constexpr unsigned kVersion = 0x02000002;
 
 // The voice path node takes one character; errors are ignored.
 void writeCallingFlag(const char* value) {
-    const android::base::unique_fd fd(
-            TEMP_FAILURE_RETRY(open(cv::devicePath(rha::kCallingFlag).c_str(), O_RDWR | O_CLOEXEC)));
+    const android::base::unique_fd fd(TEMP_FAILURE_RETRY(
+            open(cv::devicePath(rha::kCallingFlag).c_str(), O_RDWR | O_CLOEXEC)));
     if (fd.ok() && TEMP_FAILURE_RETRY(write(fd.get(), value, 1)) != 1) {
         // ignored, as the radio layer expects
     }

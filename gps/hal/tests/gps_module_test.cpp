@@ -102,8 +102,8 @@ TEST_F(GpsModule, UbloxReceiverIsPoweredByTheStateMachine) {
     ASSERT_EQ(gps->init(&mCallbacks), 0);
     EXPECT_THAT(nodes(), ElementsAre("1", "0", "0"));
     EXPECT_EQ(mBoost->take(), "0");
-    EXPECT_THAT(textsOf(kHost), ElementsAre("[2] send reset command",
-                                            "[3] static void CUbxGpsState::powerOff()"));
+    EXPECT_THAT(textsOf(kHost),
+                ElementsAre("[2] send reset command", "[3] static void CUbxGpsState::powerOff()"));
 
     mLog.clear();
     const uint64_t start = nowMs();
@@ -111,15 +111,15 @@ TEST_F(GpsModule, UbloxReceiverIsPoweredByTheStateMachine) {
     EXPECT_EQ(nowMs() - start, 500u);
     EXPECT_THAT(nodes(), ElementsAre("1", "1", "1"));
     EXPECT_EQ(mBoost->take(), "2");
-    EXPECT_THAT(textsOf(kHost), ElementsAre("[3] static bool CUbxGpsState::powerOn()",
-                                            "[2] set baud rate 9600"));
+    EXPECT_THAT(textsOf(kHost),
+                ElementsAre("[3] static bool CUbxGpsState::powerOn()", "[2] set baud rate 9600"));
 
     mLog.clear();
     ASSERT_EQ(gps->stop(), 0);
     EXPECT_THAT(nodes(), ElementsAre("1", "0", "0"));
     EXPECT_EQ(mBoost->take(), "0");
-    EXPECT_THAT(textsOf(kHost), ElementsAre("[2] save aiding data",
-                                            "[3] static void CUbxGpsState::powerOff()"));
+    EXPECT_THAT(textsOf(kHost),
+                ElementsAre("[2] save aiding data", "[3] static void CUbxGpsState::powerOff()"));
     gps->cleanup();
     EXPECT_TRUE(textsOf(kGlue).empty());
 }
@@ -139,9 +139,9 @@ TEST_F(GpsModule, GateStopsTheDriverOnUnitsWithoutTheReceiver) {
         gps->start();
         gps->stop();
         gps->cleanup();
-        EXPECT_THAT(textsOf(kHost), ElementsAre("[1] class not initialized",
-                                                "[1] class not initialized",
-                                                "[1] class not initialized"))
+        EXPECT_THAT(textsOf(kHost),
+                    ElementsAre("[1] class not initialized", "[1] class not initialized",
+                                "[1] class not initialized"))
                 << (type ? type : "unreadable");
         EXPECT_THAT(nodes(), ElementsAre("", "", ""));
         EXPECT_EQ(mBoost->take(), "");

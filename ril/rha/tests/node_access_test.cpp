@@ -19,10 +19,17 @@ using testing::ElementsAre;
 
 TEST(NodeNumber, LeadingDecimalNumberOrZero) {
     const std::pair<const char*, int> cases[] = {
-            {"1\n", 1},        {"0", 0},         {"  42 mV", 42},
-            {"-3", -3},        {"7x", 7},        {"abc", 0},
-            {"", 0},           {"\n1", 1},       {"x1", 0},
-            {"99999999999", INT_MAX}, {"-99999999999", INT_MIN},
+            {"1\n", 1},
+            {"0", 0},
+            {"  42 mV", 42},
+            {"-3", -3},
+            {"7x", 7},
+            {"abc", 0},
+            {"", 0},
+            {"\n1", 1},
+            {"x1", 0},
+            {"99999999999", INT_MAX},
+            {"-99999999999", INT_MIN},
     };
     for (const auto& [text, value] : cases)
         EXPECT_EQ(nodeNumber(text), value) << '"' << text << '"';
@@ -42,10 +49,10 @@ TEST_F(RhaTest, VoicePathAndAntennaWriteExactlyOneByte) {
     EXPECT_EQ(lna.take(), "1");
     RHA_GpsAntennaPowerSupplyOff();
     EXPECT_EQ(lna.take(), "0");
-    EXPECT_THAT(info(), ElementsAre("Called: RHA_ActivateVoicePath()",
-                                    "Called: RHA_DeactivateVoicePath()",
-                                    "Called: RHA_GpsAntennaPowerSupplyOn()",
-                                    "Called: RHA_GpsAntennaPowerSupplyOff()"));
+    EXPECT_THAT(info(),
+                ElementsAre("Called: RHA_ActivateVoicePath()", "Called: RHA_DeactivateVoicePath()",
+                            "Called: RHA_GpsAntennaPowerSupplyOn()",
+                            "Called: RHA_GpsAntennaPowerSupplyOff()"));
     EXPECT_TRUE(errors().empty());
 }
 
@@ -69,8 +76,9 @@ TEST_F(RhaTest, NodeFailuresAreTracedAtLevelOneAndReadZero) {
     EXPECT_EQ(read_sysfs(MODEM "igt"), 0);
     mRoot.write(MODEM "vusb_in", "1\n");
     EXPECT_EQ(read_sysfs(MODEM "vusb_in"), 1);
-    EXPECT_THAT(errors(), ElementsAre("read_sysfs: can't open " MODEM "pgood (No such file or directory)",
-                                      "read_sysfs: can't read " MODEM "pwr_ind (Is a directory)"));
+    EXPECT_THAT(errors(),
+                ElementsAre("read_sysfs: can't open " MODEM "pgood (No such file or directory)",
+                            "read_sysfs: can't read " MODEM "pwr_ind (Is a directory)"));
 }
 
 TEST_F(RhaTest, CommandDeviceIsLookedForUnderTheDeviceRootOnly) {

@@ -57,26 +57,32 @@ TEST_F(PowerSequence, FullCycleDrivesTheNodesInOrder) {
     // Written nodes are seen at the next sleep; several seen at once are listed batt, igt,
     // n_usbc_rst, usbphyclk_en, vusb_in.
     const std::vector<ModemChange> expected = {
-            {0, "batt", "1"},           {50, "pgood", "1"},
-            {50, "igt", "0"},           {250, "igt", "1"},
-            {350, "pwr_ind", "0"},      {350, "n_usbc_rst", "1"},
-            {350, "usbphyclk_en", "0"}, {352, "vusb_in", "1"},
+            {0, "batt", "1"},
+            {50, "pgood", "1"},
+            {50, "igt", "0"},
+            {250, "igt", "1"},
+            {350, "pwr_ind", "0"},
+            {350, "n_usbc_rst", "1"},
+            {350, "usbphyclk_en", "0"},
+            {352, "vusb_in", "1"},
             {3352, "command device", "present"},
-            {3352, "n_usbc_rst", "0"},  {3352, "usbphyclk_en", "1"},
-            {3352, "vusb_in", "0"},     {3352, "command device", "absent"},
-            {3452, "pwr_ind", "1"},     {3452, "batt", "0"},
+            {3352, "n_usbc_rst", "0"},
+            {3352, "usbphyclk_en", "1"},
+            {3352, "vusb_in", "0"},
+            {3352, "command device", "absent"},
+            {3452, "pwr_ind", "1"},
+            {3452, "batt", "0"},
             {3452, "pgood", "0"},
     };
     EXPECT_THAT(mModem->changes(), ElementsAreArray(expected));
-    EXPECT_THAT(info(), ElementsAre("RHA_RadioPwrOn", "Power cap fully charged in about 50 ms\n",
-                                    "Power Indicator went low in about 100 ms\n",
-                                    "waiting for /dev/ttyUSB2",
-                                    "waitForModulePowerup: slept for 1 s",
-                                    "waitForModulePowerup: slept for 2 s",
-                                    "waitForModulePowerup: slept for 3 s",
-                                    "RHA_RadioPwrOn, powered:1, activation time 3352 ms",
-                                    "Power Indicator went high in about 100 ms\n",
-                                    "RHA_RadioPwrOff"));
+    EXPECT_THAT(info(),
+                ElementsAre("RHA_RadioPwrOn", "Power cap fully charged in about 50 ms\n",
+                            "Power Indicator went low in about 100 ms\n",
+                            "waiting for /dev/ttyUSB2", "waitForModulePowerup: slept for 1 s",
+                            "waitForModulePowerup: slept for 2 s",
+                            "waitForModulePowerup: slept for 3 s",
+                            "RHA_RadioPwrOn, powered:1, activation time 3352 ms",
+                            "Power Indicator went high in about 100 ms\n", "RHA_RadioPwrOff"));
 }
 
 struct SupercapCase {
@@ -104,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
                         SupercapCase{290, 29, "Power cap fully charged in about 290 ms\n"},
                         SupercapCase{300, 30, "Power cap fully charged in about 300 ms\n"},
                         SupercapCase{310, 30, "Can't fully load the supercap within 300 ms!\n"},
-                        SupercapCase{kNever, 30, "Can't fully load the supercap within 300 ms!\n"}));
+                        SupercapCase{kNever, 30,
+                                     "Can't fully load the supercap within 300 ms!\n"}));
 
 TEST_F(PowerSequence, PowerIndicatorThatStaysHighIsWaitedForFiveSeconds) {
     ModemScript script;
@@ -210,7 +217,8 @@ TEST_F(PowerSequence, MissingNodesAndPropertyStoreDoNotStopPowerOff) {
     mRoot.write("/data/property", "not a folder");
     RHA_RadioPwrOff();
     const std::vector<std::string> failures = errors();
-    EXPECT_THAT(failures, Contains("write_sysfs: can't open " MODEM "batt (No such file or directory)"));
+    EXPECT_THAT(failures,
+                Contains("write_sysfs: can't open " MODEM "batt (No such file or directory)"));
     const std::vector<unsigned> sleeps = mLayer.sleeps();
     EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), 10u), 500);
     const std::vector<std::string> texts = info();

@@ -30,10 +30,9 @@ TEST_F(RhaTest, InitTracesTheCallbackSetsStatusZeroAndInstallsTheHandler) {
     char address[16];
     snprintf(address, sizeof(address), "%x",
              static_cast<unsigned>(reinterpret_cast<uintptr_t>(&noCallback)));
-    EXPECT_THAT(info(), testing::ElementsAre(
-                                std::string("Called: RHA_InitEx(") + address + ")",
-                                "RHA shutdown handler, signum: 18, pid: " +
-                                        std::to_string(getpid()) + ", res:OK"));
+    EXPECT_THAT(info(), testing::ElementsAre(std::string("Called: RHA_InitEx(") + address + ")",
+                                             "RHA shutdown handler, signum: 18, pid: " +
+                                                     std::to_string(getpid()) + ", res:OK"));
     EXPECT_EQ(mRoot.property(kStatus), "0");
     struct sigaction action = {};
     ASSERT_EQ(sigaction(SIGCONT, nullptr, &action), 0);
@@ -123,7 +122,8 @@ TEST_F(RhaTest, HandOffThreadUsesNoCpuWhileWaiting) {
     const double cpuStart = threadCpuSeconds(thread);
     std::this_thread::sleep_for(2s);
     const double cpu = threadCpuSeconds(thread) - cpuStart;
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(cpu / wall, 0.01) << cpu << " s of CPU in " << wall << " s";
 }
 
