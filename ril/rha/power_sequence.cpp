@@ -6,6 +6,8 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <vector>
+
 #include <cutils/properties.h>
 
 #include "cv/device_root.h"
@@ -83,9 +85,9 @@ void trace_modem() {
         RILTrace(RIL_TRACE_INFO, node.format, "trace_modem", read_sysfs(node.path));
 
     static_assert(kPrcmReadSize < kPrcmBufferSize, "the dump keeps its terminator");
-    static char dump[kPrcmBufferSize]; // only the control thread powers the modem
-    read_text_sysfs(kPrcm, dump, kPrcmReadSize + 1);
-    RILTrace(RIL_TRACE_INFO, "%s", dump);
+    std::vector<char> dump(kPrcmBufferSize);
+    read_text_sysfs(kPrcm, dump.data(), kPrcmReadSize + 1);
+    RILTrace(RIL_TRACE_INFO, "%s", dump.data());
 }
 
 } // namespace
