@@ -7,15 +7,12 @@
 #include <errno.h>
 #include <stdlib.h>
 
-#include <condition_variable>
-#include <deque>
-#include <functional>
-#include <mutex>
-#include <thread>
+#include <memory>
 
 #include <hardware/gps.h>
 #include <log/log.h>
 
+#include "cvtest/job_thread.h"
 #include "gps_glue.h"
 
 extern "C" CV_EXPORT void gps_driver_log(int level, const char* text) {
@@ -30,16 +27,6 @@ constexpr int kCommandLevel = 2;
 // The receiver state machine on its control thread.
 class ReceiverStateMachine {
   public:
-    ReceiverStateMachine() : mThread(&ReceiverStateMachine::run, this) {}
-    ~ReceiverStateMachine() {
-        {
-            std::lock_guard<std::mutex> lock(mMutex);
-            mQuit = true;
-        }
-        mChanged.notify_all();
-        mThread.join();
-    }
-
     void onInit() {
         gps_driver_log(kCommandLevel, "send reset command");
         CUbxGpsState::powerOff();
@@ -54,38 +41,11 @@ class ReceiverStateMachine {
 
     // Runs `step` on the control thread and waits for it.
     void post(void (ReceiverStateMachine::*step)()) {
-        std::unique_lock<std::mutex> lock(mMutex);
-        mSteps.push_back(step);
-        const size_t ticket = ++mPosted;
-        mChanged.notify_all();
-        mChanged.wait(lock, [&] { return mDone >= ticket; });
+        mThread.run([this, step] { (this->*step)(); });
     }
 
   private:
-    void run() {
-        std::unique_lock<std::mutex> lock(mMutex);
-        for (;;) {
-            mChanged.wait(lock, [&] { return mQuit || !mSteps.empty(); });
-            if (mQuit) return;
-            const auto step = mSteps.front();
-            mSteps.pop_front();
-            lock.unlock();
-            (this->*step)();
-            lock.lock();
-            ++mDone;
-            mChanged.notify_all();
-        }
-    }
-
-    std::mutex mMutex;
-    std::condition_variable mChanged;
-    // guarded by mMutex
-    std::deque<void (ReceiverStateMachine::*)()> mSteps;
-    size_t mPosted = 0;
-    size_t mDone = 0;
-    bool mQuit = false;
-
-    std::thread mThread; // started last, joined by the destructor
+    cvtest::JobThread mThread;
 };
 
 // The driver's GPS interface; the framework calls it from one thread.

@@ -25,14 +25,7 @@ RadioLayer& RadioLayer::get() {
     return layer;
 }
 
-RadioLayer::~RadioLayer() {
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mQuit = true;
-    }
-    mChanged.notify_all();
-    if (mControl.joinable()) mControl.join();
-}
+RadioLayer::~RadioLayer() = default;
 
 std::vector<RilTrace> RadioLayer::traces() const {
     std::lock_guard<std::mutex> lock(mMutex);
@@ -127,35 +120,16 @@ void RadioLayer::setGpsAntenna(bool on) {
 }
 
 void RadioLayer::start() {
-    mControl = std::thread(&RadioLayer::runControlThread, this);
+    mControl = std::make_unique<JobThread>();
     runOnControlThread([] { RHA_InitEx(&RadioLayer::onShutdown); });
 }
 
 void RadioLayer::runOnControlThread(const std::function<void()>& job) {
-    std::unique_lock<std::mutex> lock(mMutex);
-    mJobs.push_back(job);
-    const size_t ticket = ++mJobsPosted;
-    mChanged.notify_all();
-    mChanged.wait(lock, [&] { return mJobsDone >= ticket; });
+    mControl->run(job);
 }
 
 pthread_t RadioLayer::controlThread() const {
-    return const_cast<std::thread&>(mControl).native_handle();
-}
-
-void RadioLayer::runControlThread() {
-    std::unique_lock<std::mutex> lock(mMutex);
-    for (;;) {
-        mChanged.wait(lock, [&] { return mQuit || !mJobs.empty(); });
-        if (mQuit) return;
-        const std::function<void()> job = std::move(mJobs.front());
-        mJobs.pop_front();
-        lock.unlock();
-        job();
-        lock.lock();
-        ++mJobsDone;
-        mChanged.notify_all();
-    }
+    return mControl->handle();
 }
 
 std::vector<std::string> RadioLayer::atCommands() const {

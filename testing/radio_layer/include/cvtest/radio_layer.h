@@ -9,13 +9,14 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "cvtest/job_thread.h"
 
 namespace cvtest {
 
@@ -98,7 +99,6 @@ class RadioLayer {
     RadioLayer() = default;
     static void onShutdown(int argument);
     void shutdown(int argument);
-    void runControlThread();
 
     mutable std::mutex mMutex;
     mutable std::condition_variable mChanged;
@@ -111,17 +111,13 @@ class RadioLayer {
     SleepListener* mListener = nullptr;
     std::vector<std::string> mAtCommands;
     std::vector<ShutdownRun> mShutdowns;
-    std::deque<std::function<void()>> mJobs;
-    size_t mJobsDone = 0;
-    size_t mJobsPosted = 0;
-    bool mQuit = false;
 
     // One power operation at a time (control thread, shutdown callback); the wrappers nest.
     std::recursive_mutex mPowerMutex;
     bool mVoiceOn = false;   // guarded by mPowerMutex
     bool mAntennaOn = false; // guarded by mPowerMutex
 
-    std::thread mControl; // started by start(), joined by the destructor
+    std::unique_ptr<JobThread> mControl; // made by start()
 };
 
 } // namespace cvtest
