@@ -70,8 +70,7 @@ void read_text_sysfs(const char* path, char* buffer, size_t size) {
 
 int nodeNumber(const char* text) {
     char* end = nullptr;
-    errno = 0;
-    const long value = strtol(text, &end, 10);
+    const long value = strtol(text, &end, 10); // saturates at the long range
     if (end == text) return 0;
     if (value > INT_MAX) return INT_MAX;
     if (value < INT_MIN) return INT_MIN;

@@ -21,8 +21,9 @@ constexpr unsigned kVersion = 0x02000002;
 void writeCallingFlag(const char* value) {
     const android::base::unique_fd fd(TEMP_FAILURE_RETRY(
             open(cv::devicePath(rha::kCallingFlag).c_str(), O_RDWR | O_CLOEXEC)));
-    if (fd.ok() && TEMP_FAILURE_RETRY(write(fd.get(), value, 1)) != 1) {
-        // ignored, as the radio layer expects
+    if (fd.ok()) {
+        const ssize_t ignored = TEMP_FAILURE_RETRY(write(fd.get(), value, 1));
+        (void)ignored;
     }
 }
 

@@ -29,8 +29,10 @@ void onShutdownSignal(int signum) {
     const int saved = errno;
     const int fd = gWriteFd.load();
     const char request = 0;
-    if (fd >= 0 && write(fd, &request, 1) < 0) {
-        // Nothing to do in a handler: the pipe is full of requests already.
+    if (fd >= 0) {
+        // A failed write finds the pipe full of requests already: nothing else to do here.
+        const ssize_t ignored = write(fd, &request, 1);
+        (void)ignored;
     }
     errno = saved;
 }
