@@ -1,4 +1,5 @@
 // Start-up, version, voice path, GPS antenna supply and the functions that only trace.
+#include <errno.h>
 #include <fcntl.h>
 #include <stdint.h>
 #include <string.h>
