@@ -151,15 +151,19 @@ TEST_F(ModemShutdown, MissingProcDirectoryIsLogged) {
                               "get_pid_command /proc: No such file or directory"));
 }
 
-// The radio-daemon stand-in, a real process named "rild" with prctl, receives the signal
-// through kill(). Its pid is the only entry of the fake /proc, and it is not reaped before the
-// request (it cannot end before the signal comes), so the pid cannot have passed to another
-// process of the host.
-TEST(ModemShutdownRealProcess, RadioDaemonStandInReceivesTheSignal) {
+// The radio daemon stand-in ("rild" of the radio-layer stand-in, a real process that names
+// itself with prctl) powers its simulated modem on, and off again through the modem power
+// adaptation when the signal comes through kill(). Its pid is the only entry of the fake /proc,
+// and it is not reaped before the request (it cannot end before the signal comes), so the pid
+// cannot have passed to another process of the host.
+TEST(ModemShutdownRealProcess, RadioDaemonPowersTheModemOff) {
     if (getuid() != 0 && getuid() != 1001) GTEST_SKIP() << "needs to run as root or radio";
     cvtest::DeviceRoot root;
-    cvtest::Child child = cvtest::Child::start({RILD_STAND_IN});
-    ASSERT_TRUE(child.waitForOutput("ready\n", std::chrono::seconds(10))) << child.err();
+    cvtest::ChildOptions options;
+    options.env = {{"CV_VIRTUAL_CLOCK", "1"}};
+    cvtest::Child child = cvtest::Child::start({RILD}, options);
+    ASSERT_TRUE(child.waitForOutput("ready powered:1\n", std::chrono::seconds(30))) << child.err();
+    EXPECT_TRUE(services::isModemOn());
     const std::string entry = "/proc/" + std::to_string(child.pid());
     root.makeDir("/proc");
     ASSERT_EQ(0, symlink(entry.c_str(), root.path(entry).c_str()));
@@ -167,9 +171,11 @@ TEST(ModemShutdownRealProcess, RadioDaemonStandInReceivesTheSignal) {
 
     services::shutdownModem(kill);
 
-    EXPECT_TRUE(child.waitForOutput("continued\n", std::chrono::seconds(10))) << child.out();
+    EXPECT_TRUE(child.waitForOutput("shut down\n", std::chrono::seconds(30))) << child.out();
     ASSERT_TRUE(child.wait(std::chrono::seconds(10)));
     EXPECT_EQ(0, child.result().exitCode);
+    EXPECT_FALSE(services::isModemOn());
+    EXPECT_EQ(root.property("ril.rha.status"), "0");
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // the system boost through the platform power module.
 #pragma once
 
-#include <hardware/power.h>
+#include "system_boost.h"
 
 namespace fz {
 
@@ -13,7 +13,7 @@ constexpr char kReadyNode[] = "/sys/devices/platform/cv-scan/ready";
 class EnginePower {
   public:
     // `tag`: the transport's log tag.
-    explicit EnginePower(const char* tag) : mTag(tag) {}
+    explicit EnginePower(const char* tag) : mTag(tag), mBoost(tag) {}
 
     // Power hint 4 with "2" (on) or "0"; 0, or -1 when the power module cannot be loaded
     // (logged, tried again at the next call).
@@ -27,8 +27,8 @@ class EnginePower {
     void restartIntoApplication(const char* engine);
 
   private:
-    const char* mTag;                       // set in ctor, never changes
-    power_module_t* mPowerModule = nullptr; // loaded and initialised on first use
+    const char* mTag; // set in ctor, never changes
+    cv::SystemBoost mBoost;
 };
 
 } // namespace fz

@@ -1,5 +1,5 @@
 // Test support for the Java tests of libcorvane_servers (com.corvane.server.ServersProbe): the
-// exported translation tables of the loaded library, and the radio-daemon stand-in's path.
+// exported translation tables of the loaded library, and the radio daemon stand-in's path.
 #include <dlfcn.h>
 #include <jni.h>
 
@@ -22,7 +22,7 @@ extern "C" JNIEXPORT jintArray JNICALL Java_com_corvane_server_ServersProbe_tabl
     return values;
 }
 
-extern "C" JNIEXPORT jstring JNICALL Java_com_corvane_server_ServersProbe_rildStandIn(JNIEnv* env,
-                                                                                      jclass) {
-    return env->NewStringUTF(RILD_STAND_IN);
+extern "C" JNIEXPORT jstring JNICALL Java_com_corvane_server_ServersProbe_rild(JNIEnv* env,
+                                                                               jclass) {
+    return env->NewStringUTF(RILD);
 }

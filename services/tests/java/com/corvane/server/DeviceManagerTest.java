@@ -133,17 +133,22 @@ class DeviceManagerTest {
     }
 
     /**
-     * The stand-in daemon is this test's own child and cannot end before the signal comes, so
-     * the one pid of the fake /proc is never another process of the host.
+     * End to end: the radio daemon stand-in powers its simulated modem on through the modem
+     * power adaptation; the shutdown signal makes the adaptation power it off again. The daemon
+     * is this test's own child and cannot end before the signal comes, so the one pid of the
+     * fake /proc is never another process of the host.
      */
     @Test
-    void shutdownSignalsTheRadioDaemon() throws Exception {
+    void shutdownPowersTheModemOffThroughTheRadioDaemon() throws Exception {
         int uid = (Integer) Files.getAttribute(Path.of("/proc/self"), "unix:uid");
         assumeTrue(uid == 0 || uid == 1001, "needs to run as root or radio");
-        Process daemon = new ProcessBuilder(ServersProbe.rildStandIn()).start();
+        ProcessBuilder builder = new ProcessBuilder(ServersProbe.rild());
+        builder.environment().put("CV_VIRTUAL_CLOCK", "1");
+        Process daemon = builder.start();
         try (BufferedReader out = new BufferedReader(
                      new InputStreamReader(daemon.getInputStream(), StandardCharsets.UTF_8))) {
-            assertEquals("ready", out.readLine());
+            assertEquals("ready powered:1", out.readLine());
+            assertTrue(DeviceManager.native_is_modem_on());
             Path entry = DeviceRoot.path("/proc/" + daemon.pid());
             Files.createDirectories(entry.getParent());
             Files.createSymbolicLink(entry, Path.of("/proc/" + daemon.pid()));
@@ -151,11 +156,13 @@ class DeviceManagerTest {
 
             DeviceManager.native_shutdown_modem();
 
-            assertTrue(daemon.waitFor(10, SECONDS), "no signal reached the daemon");
+            assertTrue(daemon.waitFor(30, SECONDS), "the daemon did not shut down");
             assertEquals(0, daemon.exitValue());
-            assertEquals("continued", out.readLine());
+            assertEquals("shut down", out.readLine());
             assertTrue(NativeLog.contains(NativeLog.DEBUG, "DeviceManager",
                     "shutdownModem pid:" + daemon.pid() + " - signal:18"));
+            assertEquals("0", DeviceRoot.property("ril.rha.status"));
+            assertFalse(DeviceManager.native_is_modem_on());
         } finally {
             daemon.destroyForcibly();
         }
