@@ -1,4 +1,5 @@
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -155,6 +156,34 @@ TEST(Camera, PreviewFramesReachTheListenerOnTheServiceThread) {
     EXPECT_EQ(1, listener->mFrames);
     EXPECT_EQ(-19, camera->startPreview());
     EXPECT_NE(nullptr, Camera::connect(1, String16("again"), -1));
+}
+
+TEST(Camera, SharedFrameMemoryIsSentAsIsAndStreamedWhileAsked) {
+    cvtest::FakeCameraService service;
+    service.addCamera(0, "640x480");
+    sp<Camera> camera = Camera::connect(0, String16("c"), -1);
+    ASSERT_NE(nullptr, camera);
+    sp<Listener> listener = new Listener();
+    camera->setListener(listener);
+    const sp<android::IMemory> frame = cvtest::frameMemory({5, 6, 7});
+
+    int asked = 0;
+    const auto threeFrames = [&] { return ++asked <= 3; };
+    EXPECT_EQ(0, service.streamPreviewFrames(0, frame, threeFrames)); // no preview: none reach it
+    EXPECT_EQ(4, asked);
+    camera->startPreview();
+    camera->setPreviewCallbackFlags(CAMERA_FRAME_CALLBACK_FLAG_ENABLE_MASK);
+
+    int64_t entered = 0;
+    const auto before = std::chrono::steady_clock::now().time_since_epoch();
+    ASSERT_TRUE(service.sendPreviewFrame(0, frame, &entered));
+    EXPECT_GE(entered, std::chrono::duration_cast<std::chrono::nanoseconds>(before).count());
+    EXPECT_EQ((std::vector<uint8_t>{5, 6, 7}), listener->mBytes);
+
+    asked = 0;
+    EXPECT_EQ(3, service.streamPreviewFrames(0, frame, threeFrames));
+    EXPECT_EQ(4, listener->mFrames);
+    EXPECT_EQ(1, frame->getStrongCount()); // the service keeps no reference
 }
 
 TEST(Camera, DisconnectWaitsForACallbackInProgress) {
