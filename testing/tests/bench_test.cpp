@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <android/log.h>
+#include <fcntl.h>
 #include <semaphore.h>
 #include <time.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -69,6 +72,30 @@ TEST(BenchFigure, ReportWritesOneFilePerFigure) {
     std::string line;
     ASSERT_TRUE(std::getline(in, line));
     EXPECT_EQ(line, "road/p50 a | 3 us | 2 us | 1.500 | ratio <= 2 | yes");
+}
+
+// What `log` writes to standard error.
+std::string stderrOf(void (*log)()) {
+    fflush(stderr);
+    const std::string file = std::string(std::getenv("CV_DEVICE_ROOT")) + "/stderr";
+    const int saved = dup(2);
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 2);
+    close(fd);
+    log();
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(BenchLog, LogToMemoryKeepsMessagesOffStandardError) {
+    const auto logLine = [] { __android_log_print(ANDROID_LOG_ERROR, "bench", "frame %d", 7); };
+    EXPECT_NE(stderrOf(logLine).find("frame 7"), std::string::npos);
+    logToMemory();
+    EXPECT_EQ(stderrOf(logLine), "");
+    __android_log_set_logger(__android_log_stderr_logger);
 }
 
 int64_t threadCpuMs() {

@@ -55,6 +55,13 @@ std::string row(const Figure& figure);
 // per figure), which `make bench` gathers into its table.
 void report(const Figure& figure);
 
+// Sends the Android log to memory: every message that the log lets through is formatted as the
+// log call formats it and copied into a buffer of the logging thread, then dropped. What a log
+// call costs its caller in the road stays measured; the transport behind it (the unit's log
+// daemon, the host's stderr rendering: each a system call per message) is the platform's.
+// What the log lets through stays as the log library sets it.
+void logToMemory();
+
 // Threads of this process by kernel thread id (/proc/self/task), in no particular order.
 std::vector<pid_t> threadIds();
 
