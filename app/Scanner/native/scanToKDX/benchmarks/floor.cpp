@@ -69,12 +69,12 @@ double Floor::stream(int count) {
         sem_post(&mGo);
         ++taken;
     }
+    const int64_t end = steadyNs();
     // The last call asks for one more: wait for it, so the thread is idle again.
     while (!mRequested.load(std::memory_order_acquire)) {
     }
-    const double seconds = static_cast<double>(steadyNs() - start) / 1e9;
     mStreaming = false;
-    return seconds;
+    return static_cast<double>(end - start) / 1e9;
 }
 
 } // namespace scantokdx::bench
