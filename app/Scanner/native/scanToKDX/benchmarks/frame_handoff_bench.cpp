@@ -169,15 +169,19 @@ int run(int argc, char** argv) {
     road.reference.reserve(static_cast<size_t>(frames));
     const int rounds = static_cast<int>(cb::scaled(200, 2));
     const int perRound = static_cast<int>(cb::scaled(20, 15));
-    benchmark::RegisterBenchmark((std::string("hand-off/") + size.name).c_str(), handOff, &road)
-            ->Iterations(frames)
-            ->UseManualTime()
-            ->Unit(benchmark::kMicrosecond);
+    // Throughput first: after thousands of one-frame exchanges the host's scheduler tends to keep
+    // the camera's thread and the hand-off thread on one CPU, where a camera thread sending back
+    // to back holds the hand-off thread off for hundreds of frames: a trait of the host, not of
+    // the road (and on the unit frames come at the camera's rate).
     benchmark::RegisterBenchmark((std::string("throughput/") + size.name).c_str(), throughput,
                                  &road, rounds, perRound)
             ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("hand-off/") + size.name).c_str(), handOff, &road)
+            ->Iterations(frames)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
     cb::runBenchmarks(argc - 1, argv + 1);
 
     const std::string at = std::string(" ") + size.name;
