@@ -1,4 +1,5 @@
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -157,15 +158,48 @@ TEST(Camera, PreviewFramesReachTheListenerOnTheServiceThread) {
     EXPECT_NE(nullptr, Camera::connect(1, String16("again"), -1));
 }
 
-TEST(Camera, DisconnectWaitsForACallbackInProgress) {
+// Camera 0 of a test service, connected, with a listener.
+class ConnectedCamera : public testing::Test {
+  protected:
+    void SetUp() override {
+        service.addCamera(0, "640x480");
+        camera = Camera::connect(0, String16("c"), -1);
+        ASSERT_NE(nullptr, camera);
+        camera->setListener(listener);
+    }
+    void startCallbacks() {
+        camera->startPreview();
+        camera->setPreviewCallbackFlags(CAMERA_FRAME_CALLBACK_FLAG_ENABLE_MASK);
+    }
+
     cvtest::FakeCameraService service;
-    service.addCamera(0, "640x480");
-    sp<Camera> camera = Camera::connect(0, String16("c"), -1);
-    ASSERT_NE(nullptr, camera);
+    sp<Camera> camera;
     sp<Listener> listener = new Listener();
-    camera->setListener(listener);
-    camera->startPreview();
-    camera->setPreviewCallbackFlags(CAMERA_FRAME_CALLBACK_FLAG_ENABLE_MASK);
+};
+
+TEST_F(ConnectedCamera, SharedFrameMemoryIsSentAsIsAndStreamedWhileAsked) {
+    const sp<android::IMemory> frame = cvtest::frameMemory({5, 6, 7});
+
+    int asked = 0;
+    const auto threeFrames = [&] { return ++asked <= 3; };
+    EXPECT_EQ(0, service.streamPreviewFrames(0, frame, threeFrames)); // no preview: none reach it
+    EXPECT_EQ(4, asked);
+    startCallbacks();
+
+    int64_t entered = 0;
+    const auto before = std::chrono::steady_clock::now().time_since_epoch();
+    ASSERT_TRUE(service.sendPreviewFrame(0, frame, &entered));
+    EXPECT_GE(entered, std::chrono::duration_cast<std::chrono::nanoseconds>(before).count());
+    EXPECT_EQ((std::vector<uint8_t>{5, 6, 7}), listener->mBytes);
+
+    asked = 0;
+    EXPECT_EQ(3, service.streamPreviewFrames(0, frame, threeFrames));
+    EXPECT_EQ(4, listener->mFrames);
+    EXPECT_EQ(1, frame->getStrongCount()); // the service keeps no reference
+}
+
+TEST_F(ConnectedCamera, DisconnectWaitsForACallbackInProgress) {
+    startCallbacks();
 
     listener->hold(true);
     std::thread sender([&] { service.sendPreviewFrame(0, {9}); });

@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <android/log.h>
 #include <sys/stat.h>
 #include <algorithm>
 #include <cerrno>
@@ -105,6 +106,23 @@ void report(const Figure& figure) {
     std::ofstream out(std::string(dir) + "/" + file);
     out << line << '\n';
     if (!out.flush()) throw std::runtime_error("cannot write figure " + figure.name);
+}
+
+namespace {
+
+void copyToMemory(const __android_logger_data* data, const char* message) {
+    thread_local char buffer[1024];
+    const size_t length = std::min(std::strlen(message), sizeof(buffer) - 2);
+    buffer[0] = static_cast<char>(data->priority);
+    std::memcpy(buffer + 1, message, length);
+    buffer[length + 1] = '\0';
+    benchmark::DoNotOptimize(buffer);
+}
+
+} // namespace
+
+void logToMemory() {
+    __android_log_set_logger(copyToMemory);
 }
 
 void runBenchmarks(int argc, char** argv) {

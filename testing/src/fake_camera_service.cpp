@@ -1,5 +1,6 @@
 #include "cvtest/fake_camera_service.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -40,7 +41,17 @@ class FrameMemory : public IMemory {
     const std::vector<uint8_t> mBytes;
 };
 
+int64_t steadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+}
+
 } // namespace
+
+sp<IMemory> frameMemory(std::vector<uint8_t> frame) {
+    return new FrameMemory(std::move(frame));
+}
 
 class FakeCameraService::Service : public android::ICameraService {
   public:
@@ -184,13 +195,16 @@ class FakeCameraService::Service : public android::ICameraService {
         }
     }
 
-    bool deliver(int id, std::vector<uint8_t> frame) {
+    // Runs one job on the service thread and waits for it; answers the frames delivered.
+    int deliver(int id, const sp<IMemory>& frame, const std::function<bool()>* more,
+                int64_t* enteredNs) {
         std::unique_lock<std::mutex> lock(mMutex);
         camera(id); // throws for an unknown camera
-        Job job{id, new FrameMemory(std::move(frame))};
+        Job job{id, frame, more};
         mJobs.push_back(&job);
         mCond.notify_all();
         mCond.wait(lock, [&] { return job.done; });
+        if (enteredNs != nullptr) *enteredNs = job.enteredNs;
         return job.delivered;
     }
 
@@ -203,9 +217,27 @@ class FakeCameraService::Service : public android::ICameraService {
     struct Job {
         int id;
         sp<IMemory> frame;
+        const std::function<bool()>* more; // null: one frame
         bool done = false;
-        bool delivered = false;
+        int delivered = 0;
+        int64_t enteredNs = 0; // of the last frame delivered
     };
+
+    // Sends one frame of `job` to the camera's client, if it wants frames.
+    void deliverOneLocked(std::unique_lock<std::mutex>& lock, Job* job) {
+        Camera& c = mCameras.at(job->id);
+        const bool wanted = c.connection != nullptr && c.preview &&
+                            (c.flags & CAMERA_FRAME_CALLBACK_FLAG_ENABLE_MASK) != 0;
+        if (!wanted) return;
+        const sp<ICameraClient> client = c.connection->mClient;
+        mDelivering = c.connection.get();
+        lock.unlock();
+        job->enteredNs = steadyNs();
+        client->dataCallback(CAMERA_MSG_PREVIEW_FRAME, job->frame, nullptr);
+        lock.lock();
+        mDelivering = nullptr;
+        ++job->delivered;
+    }
 
     void deliveryLoop() {
         std::unique_lock<std::mutex> lock(mMutex);
@@ -214,18 +246,17 @@ class FakeCameraService::Service : public android::ICameraService {
             if (mQuit) break;
             Job* job = mJobs.front();
             mJobs.pop_front();
-            Camera& c = mCameras.at(job->id);
-            const bool wanted = c.connection != nullptr && c.preview &&
-                                (c.flags & CAMERA_FRAME_CALLBACK_FLAG_ENABLE_MASK) != 0;
-            if (wanted) {
-                const sp<ICameraClient> client = c.connection->mClient;
-                mDelivering = c.connection.get();
-                lock.unlock();
-                client->dataCallback(CAMERA_MSG_PREVIEW_FRAME, job->frame, nullptr);
-                lock.lock();
-                mDelivering = nullptr;
+            if (job->more == nullptr) {
+                deliverOneLocked(lock, job);
+            } else {
+                for (;;) {
+                    lock.unlock();
+                    const bool more = (*job->more)();
+                    lock.lock();
+                    if (!more || mQuit) break;
+                    deliverOneLocked(lock, job);
+                }
             }
-            job->delivered = wanted;
             job->done = true;
             mCond.notify_all();
         }
@@ -321,7 +352,16 @@ std::vector<int> FakeCameraService::callbackFlags(int id) const {
 }
 
 bool FakeCameraService::sendPreviewFrame(int id, std::vector<uint8_t> frame) {
-    return mService->deliver(id, std::move(frame));
+    return sendPreviewFrame(id, frameMemory(std::move(frame)));
+}
+
+bool FakeCameraService::sendPreviewFrame(int id, const sp<IMemory>& frame, int64_t* enteredNs) {
+    return mService->deliver(id, frame, nullptr, enteredNs) == 1;
+}
+
+int FakeCameraService::streamPreviewFrames(int id, const sp<IMemory>& frame,
+                                           const std::function<bool()>& more) {
+    return mService->deliver(id, frame, &more, nullptr);
 }
 
 } // namespace cvtest

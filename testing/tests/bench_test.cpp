@@ -2,9 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <android/log.h>
+#include <fcntl.h>
+#include <semaphore.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 
 namespace cvtest::bench {
 namespace {
@@ -61,6 +72,74 @@ TEST(BenchFigure, ReportWritesOneFilePerFigure) {
     std::string line;
     ASSERT_TRUE(std::getline(in, line));
     EXPECT_EQ(line, "road/p50 a | 3 us | 2 us | 1.500 | ratio <= 2 | yes");
+}
+
+// What `log` writes to standard error.
+std::string stderrOf(void (*log)()) {
+    fflush(stderr);
+    const std::string file = std::string(std::getenv("CV_DEVICE_ROOT")) + "/stderr";
+    const int saved = dup(2);
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 2);
+    close(fd);
+    log();
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(BenchLog, LogToMemoryKeepsMessagesOffStandardError) {
+    const auto logLine = [] { __android_log_print(ANDROID_LOG_ERROR, "bench", "frame %d", 7); };
+    EXPECT_NE(stderrOf(logLine).find("frame 7"), std::string::npos);
+    logToMemory();
+    EXPECT_EQ(stderrOf(logLine), "");
+    __android_log_set_logger(__android_log_stderr_logger);
+}
+
+int64_t threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+TEST(BenchThreadCost, CountsAThreadsCpuTimeAndWakeUpsUntilItEnds) {
+    sem_t wake;
+    sem_t done;
+    sem_init(&wake, 0, 0);
+    sem_init(&done, 0, 0);
+    std::atomic<pid_t> tid{0};
+    std::thread worker([&] {
+        tid = gettid();
+        for (const int64_t start = threadCpuMs(); threadCpuMs() - start < 60;) {
+        }
+        sem_post(&done);
+        sem_wait(&wake);
+        // Each sleep gives up the CPU once.
+        for (int i = 0; i < 5; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        sem_post(&done);
+        sem_wait(&wake);
+    });
+    sem_wait(&done);
+    const std::vector<pid_t> ids = threadIds();
+    EXPECT_NE(std::find(ids.begin(), ids.end(), tid.load()), ids.end());
+    EXPECT_NE(std::find(ids.begin(), ids.end(), gettid()), ids.end());
+
+    const ThreadCost spun = threadCost(tid);
+    EXPECT_GE(spun.ticks, 60 * sysconf(_SC_CLK_TCK) / 1000 / 2); // accounting is sampled
+    sem_post(&wake);
+    sem_wait(&done);
+    const ThreadCost woken = threadCost(tid);
+    EXPECT_GE(woken.wakeUps - spun.wakeUps, 5);
+
+    sem_post(&wake);
+    worker.join();
+    EXPECT_EQ(threadCost(tid).ticks, -1);
+    EXPECT_EQ(threadCost(tid).wakeUps, -1);
+    sem_destroy(&wake);
+    sem_destroy(&done);
 }
 
 } // namespace

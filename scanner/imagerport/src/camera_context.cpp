@@ -139,21 +139,21 @@ status_t CameraContext::skipFrame(int count) {
 
 void CameraContext::setFrameBuffer(void* buffer) {
     TRACE_ENTRY();
-    std::lock_guard<std::mutex> lock(mMutex);
-    mRequestedBuffer = buffer;
-    mRequested = true;
+    // Published without the mutex: the frame path holds it while it delivers, and the hand-off
+    // thread is woken from within that delivery, so waiting for it would cost the thread a
+    // second sleep per frame and, with frames back to back, could starve it.
+    mRequest.store(buffer, std::memory_order_release);
 }
 
 void CameraContext::clearFrameBuffer() {
     TRACE_ENTRY();
     std::lock_guard<std::mutex> lock(mMutex);
-    mRequestedBuffer = nullptr;
-    mRequested = false;
+    mRequest.store(nullptr, std::memory_order_relaxed);
 }
 
 bool CameraContext::frameRequested() const {
     std::lock_guard<std::mutex> lock(mMutex);
-    return mRequested;
+    return mRequest.load(std::memory_order_relaxed) != nullptr;
 }
 
 void CameraContext::setFrameCallback(FrameCallback callback, uint32_t word) {
@@ -192,14 +192,13 @@ void CameraContext::postData(int32_t msgType, const sp<IMemory>& data, camera_fr
     } else if (mNumSkip >= 1) {
         ALOGI("+++  Skipped invalid mNumSkip %d on %d ++", mNumSkip, mFrameCount);
         --mNumSkip;
-    } else if (mRequested && mRequestedBuffer != nullptr) {
-        mRequested = false;
+    } else if (void* const buffer = mRequest.exchange(nullptr, std::memory_order_acquire)) {
         ALOGI("+++ BufNum to KDX %d ++", mFrameCount);
-        memcpy(mRequestedBuffer, frame, frameSize);
+        memcpy(buffer, frame, frameSize);
         if (mode == 1 || mode == 2) {
-            storeBitmapImage(static_cast<const char*>(mRequestedBuffer), "toKDX", mFrameCount);
+            storeBitmapImage(static_cast<const char*>(buffer), "toKDX", mFrameCount);
         }
-        if (mFrameCallback != nullptr) mFrameCallback(mCallbackWord, mRequestedBuffer);
+        if (mFrameCallback != nullptr) mFrameCallback(mCallbackWord, buffer);
     } else {
         ALOGI("+++ Skipping not requested frame %d ++", mFrameCount);
     }

@@ -28,10 +28,12 @@ class CameraContext : public android::CameraListener {
     android::status_t enablePreviewCallbacks();
     android::status_t disablePreviewCallbacks();
     android::status_t skipFrame(int count);
-    // The next accepted preview frame is copied into `buffer`.
+    // The next accepted preview frame is copied into `buffer`; never waits for a delivery in
+    // progress.
     void setFrameBuffer(void* buffer);
     // Withdraws the requested buffer; a copy in progress ends first.
     void clearFrameBuffer();
+    // Whether a request waits to be served; a delivery in progress ends first.
     bool frameRequested() const;
     void setFrameCallback(FrameCallback callback, uint32_t word);
 
@@ -79,8 +81,10 @@ class CameraContext : public android::CameraListener {
     FrameCallback mFrameCallback = nullptr; // guarded by mMutex
     uint32_t mCallbackWord = 0;             // guarded by mMutex
     int32_t mNumSkip = 0;                   // guarded by mMutex
-    void* mRequestedBuffer = nullptr;       // guarded by mMutex
-    bool mRequested = false;                // guarded by mMutex
     bool mCallbacksEnabled = false;         // guarded by mMutex
     int32_t mFrameCount = 0;                // guarded by mMutex
+
+    // The buffer the next accepted frame goes into, null when none is requested: set by the
+    // hand-off thread, taken by the frame path under mMutex, withdrawn under mMutex.
+    std::atomic<void*> mRequest{nullptr};
 };

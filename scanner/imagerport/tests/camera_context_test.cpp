@@ -1,6 +1,11 @@
 // The camera context: connecting, the frame size check, preview control and the frame path.
 #include <string.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -349,6 +354,38 @@ TEST_F(FramePath, ShortFrameIsDroppedAndTheRequestKept) {
     EXPECT_TRUE(ctx->frameRequested());
     post(8, 5);
     EXPECT_EQ(buffer, sFilled);
+}
+
+// The hand-off thread is woken from within a delivery (the callback asks for the next frame):
+// its request must not wait for that delivery to end.
+TEST_F(FramePath, RequestMadeDuringADeliveryWaitsForNoneAndIsServedNext) {
+    static CameraContext* sContext;
+    static uint8_t sNext[8];
+    static bool sRequestWaited;
+    sContext = ctx.get();
+    sRequestWaited = true;
+    ctx->setFrameCallback(
+            [](size_t, void* filled) {
+                sFilled = filled;
+                auto requested = std::make_shared<std::promise<void>>();
+                std::thread([requested] {
+                    sContext->setFrameBuffer(sNext);
+                    requested->set_value();
+                }).detach();
+                sRequestWaited = requested->get_future().wait_for(std::chrono::seconds(10)) ==
+                                 std::future_status::timeout;
+            },
+            0);
+    ctx->enablePreviewCallbacks();
+    ctx->setFrameBuffer(buffer);
+    post(8, 1);
+    EXPECT_EQ(buffer, sFilled);
+    ASSERT_FALSE(sRequestWaited);
+    EXPECT_TRUE(ctx->frameRequested());
+    post(8, 2);
+    EXPECT_EQ(sNext, sFilled);
+    EXPECT_THAT(sNext, testing::Each(2));
+    EXPECT_THAT(buffer, testing::Each(1));
 }
 
 TEST_F(FramePath, ClearedRequestIsNotServed) {

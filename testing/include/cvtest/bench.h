@@ -3,6 +3,8 @@
 // absolute time is judged, only how far the road is from what it is compared with.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -52,6 +54,24 @@ std::string row(const Figure& figure);
 // Prints the figure's row and adds it to the figures of this run ($CV_BENCH_FIGURES, one file
 // per figure), which `make bench` gathers into its table.
 void report(const Figure& figure);
+
+// Sends the Android log to memory: every message that the log lets through is formatted as the
+// log call formats it and copied into a buffer of the logging thread, then dropped. What a log
+// call costs its caller in the road stays measured; the transport behind it (the unit's log
+// daemon, the host's stderr rendering: each a system call per message) is the platform's.
+// What the log lets through stays as the log library sets it.
+void logToMemory();
+
+// Threads of this process by kernel thread id (/proc/self/task), in no particular order.
+std::vector<pid_t> threadIds();
+
+// What a thread of this process has cost so far: CPU time (user + system, in clock ticks) and
+// wake-ups (context switches, voluntary or not). Both -1 once the thread has ended.
+struct ThreadCost {
+    int64_t ticks = -1;
+    int64_t wakeUps = -1;
+};
+ThreadCost threadCost(pid_t tid);
 
 // Google Benchmark's main: runs the registered benchmarks (each briefly in short mode).
 // Returns after them, so the caller can report its figures.

@@ -6,9 +6,11 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include <camera/ICameraService.h>
 #include <utils/Errors.h>
 #include <utils/RefBase.h>
 
@@ -17,6 +19,8 @@ namespace cvtest {
 // An NV21-shaped frame: width x height luminance bytes (byte i is seed + i, wrapping), then
 // width x height / 2 chroma bytes of 0x80.
 std::vector<uint8_t> nv21Frame(int width, int height, uint8_t seed = 0);
+// Frame memory that can be sent any number of times without being copied again.
+android::sp<android::IMemory> frameMemory(std::vector<uint8_t> frame);
 
 class FakeCameraService {
   public:
@@ -58,6 +62,15 @@ class FakeCameraService {
     // the client's callback has returned. True when the frame reached a client: connected,
     // preview running and preview callbacks enabled.
     bool sendPreviewFrame(int id, std::vector<uint8_t> frame);
+    // The same with frame memory of the test's own; `enteredNs`, when given, receives the
+    // steady-clock time (ns) at which the client's callback was entered.
+    bool sendPreviewFrame(int id, const android::sp<android::IMemory>& frame,
+                          int64_t* enteredNs = nullptr);
+    // Sends `frame` back to back from the service thread, as a camera does when frames are
+    // taken as fast as they come, while `more()` answers true (asked before each frame, on the
+    // service thread). Answers the number of frames that reached a client.
+    int streamPreviewFrames(int id, const android::sp<android::IMemory>& frame,
+                            const std::function<bool()>& more);
 
     class Service;
 

@@ -1,0 +1,80 @@
+#include "floor.h"
+
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <new>
+
+namespace scantokdx::bench {
+
+int64_t steadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+}
+
+Floor::Floor(const void* frame, size_t bytes) : mFrame(frame), mBytes(bytes) {
+    // Page-aligned and touched once, as the engine's buffers are before their first frame.
+    if (posix_memalign(&mBuffer, static_cast<size_t>(sysconf(_SC_PAGESIZE)), bytes) != 0)
+        throw std::bad_alloc();
+    memset(mBuffer, 0, bytes);
+    sem_init(&mGo, 0, 0);
+    sem_init(&mDone, 0, 0);
+    mThread = std::thread([this] { run(); });
+}
+
+Floor::~Floor() {
+    mQuit = true;
+    sem_post(&mGo);
+    mThread.join();
+    sem_destroy(&mGo);
+    sem_destroy(&mDone);
+    free(mBuffer);
+}
+
+void Floor::called(Floor* floor) {
+    floor->mCalledNs.store(steadyNs(), std::memory_order_relaxed);
+    floor->mRequested.store(true, std::memory_order_release);
+}
+
+void Floor::run() {
+    for (;;) {
+        while (sem_wait(&mGo) != 0) {
+        }
+        if (mQuit) return;
+        const bool streaming = mStreaming;
+        mCall(this);
+        if (!streaming) sem_post(&mDone);
+    }
+}
+
+int64_t Floor::handOff() {
+    const int64_t start = steadyNs();
+    memcpy(mBuffer, mFrame, mBytes);
+    sem_post(&mGo);
+    while (sem_wait(&mDone) != 0) {
+    }
+    return mCalledNs.load(std::memory_order_relaxed) - start;
+}
+
+double Floor::stream(int count) {
+    mStreaming = true;
+    mRequested = true;
+    const int64_t start = steadyNs();
+    for (int taken = 0; taken < count;) {
+        if (!mRequested.exchange(false, std::memory_order_acquire)) continue; // not asked for
+        memcpy(mBuffer, mFrame, mBytes);
+        sem_post(&mGo);
+        ++taken;
+    }
+    const int64_t end = steadyNs();
+    // The last call asks for one more: wait for it, so the thread is idle again.
+    while (!mRequested.load(std::memory_order_acquire)) {
+    }
+    mStreaming = false;
+    return static_cast<double>(end - start) / 1e9;
+}
+
+} // namespace scantokdx::bench
