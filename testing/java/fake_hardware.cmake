@@ -9,7 +9,8 @@ set(CV_JAVA_FAKE_HARDWARE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/com/corvane/testing/FakeImagerEngine.java
   ${CMAKE_CURRENT_LIST_DIR}/com/corvane/testing/HwModules.java
   ${CMAKE_CURRENT_LIST_DIR}/com/corvane/testing/VirtualClock.java)
-add_library(cvjavafakehw SHARED ${CMAKE_CURRENT_LIST_DIR}/native/fake_hardware_jni.cpp)
+add_library(cvjavafakehw SHARED ${CMAKE_CURRENT_LIST_DIR}/native/fake_hardware_jni.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/native/jni_arrays.cpp)
 target_link_libraries(cvjavafakehw PRIVATE cv_testing cv_platform android::nativehelper)
 get_target_property(cv_java_test_lib_dir cvjavatest LIBRARY_OUTPUT_DIRECTORY)
 set_target_properties(cvjavafakehw PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${cv_java_test_lib_dir})
@@ -17,3 +18,7 @@ set_target_properties(cvjavafakehw PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${cv_java
 # The fake nl80211 family (com.corvane.testing.FakeNl80211), in the same library.
 list(APPEND CV_JAVA_FAKE_HARDWARE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/com/corvane/testing/FakeNl80211.java)
 target_sources(cvjavafakehw PRIVATE ${CMAKE_CURRENT_LIST_DIR}/native/fake_nl80211_jni.cpp)
+
+# The serial/SPI scan engine (com.corvane.testing.FakeScanEngine), in the same library.
+list(APPEND CV_JAVA_FAKE_HARDWARE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/com/corvane/testing/FakeScanEngine.java)
+target_sources(cvjavafakehw PRIVATE ${CMAKE_CURRENT_LIST_DIR}/native/fake_scan_engine_jni.cpp)

@@ -52,7 +52,20 @@ TEST(UpdaterLibrary, ExportsItsInterfaceOnly) {
                              "vtable for CHAL_LoaderUpdater_CLI",
                              "CHAL_CRC::Open()",
                              "CSerialize::ResetData()",
-                             "CDeserialize::Seek(unsigned long)"}) {
+                             "CDeserialize::Seek(unsigned long)",
+                             "JNI_OnLoad",
+                             "android::register_Ferrox_Zirra_Updater(_JNIEnv*)",
+                             "HUI_Malloc",
+                             "HUI_Realloc",
+                             "HUI_Free",
+                             "Custom_Heap_Set_Buffer",
+                             "Custom_Heap_Fopen",
+                             "Custom_Heap_Fseek",
+                             "Custom_Heap_Stat",
+                             "SetAllocFNC",
+                             "Tiny_XML_Custom_Heap_Set_Buffer",
+                             "Tiny_XML_Custom_Heap_Fgetc",
+                             "Tiny_XML_SetFreeFNC"}) {
         EXPECT_EQ(names.count(name), 1u) << name;
     }
     const std::regex allowed(
@@ -60,16 +73,23 @@ TEST(UpdaterLibrary, ExportsItsInterfaceOnly) {
             "write_string|ILowUpdateInterface::GetHandler\\(\\)|"
             "ILoaderUpdater_CLI::GetInstance\\(int\\)|win_unix_syncro::[A-Za-z]+\\(.*\\)|"
             "((vtable|typeinfo|typeinfo name) for )?(CHAL_CRC|CHAL_LoaderUpdater_CLI|CSerialize|"
-            "CDeserialize)(::~?[A-Za-z0-9_]+\\(.*\\))?");
+            "CDeserialize)(::~?[A-Za-z0-9_]+\\(.*\\))?|"
+            // The natives' entry and the package layer's allocator and in-memory files.
+            "JNI_OnLoad|android::register_Ferrox_Zirra_Updater\\(_JNIEnv\\*\\)|HUI_[A-Za-z]+|"
+            "Custom_Heap_[A-Za-z_]+|Get_Heap_File_Size|Set(Alloc|Realloc|Free)FNC|"
+            "Tiny_XML_[A-Za-z_]+");
     int vesk = 0;
     int syncro = 0;
+    int heap = 0;
     for (const std::string& name : names) {
         EXPECT_TRUE(std::regex_match(name, allowed)) << name;
         if (name.rfind("Vesk_", 0) == 0) ++vesk;
         if (name.rfind("win_unix_syncro::", 0) == 0) ++syncro;
+        if (name.find("Heap") != std::string::npos || name.find("FNC") != std::string::npos) ++heap;
     }
     EXPECT_EQ(vesk, 25);
     EXPECT_EQ(syncro, 27);
+    EXPECT_EQ(heap, 26); // both sides' set-up and file operations
 }
 
 struct LoadOrder {

@@ -16,8 +16,14 @@
 #include "cvtest/fake_i2c_engine.h"
 #include "cvtest/fake_imager_engine.h"
 #include "cvtest/hw_modules.h"
+#include "jni_arrays.h"
 
 namespace {
+
+using cvtest::jni::byteArray;
+using cvtest::jni::bytes;
+using cvtest::jni::stringArray;
+using cvtest::jni::text;
 
 // Installed on first use, kept for the JVM's life (frames may still be on their way at exit).
 cvtest::FakeCameraService& cameras() {
@@ -40,41 +46,6 @@ std::shared_ptr<cvtest::FakeImagerEngine>
 std::shared_ptr<cvtest::FakeImagerEngine> imager() {
     std::lock_guard<std::mutex> lock(gImagerMutex);
     return gImager;
-}
-
-std::string text(JNIEnv* env, jstring string) {
-    if (string == nullptr) return {};
-    const char* chars = env->GetStringUTFChars(string, nullptr);
-    std::string copy = chars ? chars : "";
-    if (chars) env->ReleaseStringUTFChars(string, chars);
-    return copy;
-}
-
-jobjectArray stringArray(JNIEnv* env, const std::vector<std::string>& lines) {
-    jclass stringClass = env->FindClass("java/lang/String");
-    jobjectArray result =
-            env->NewObjectArray(static_cast<jsize>(lines.size()), stringClass, nullptr);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        jstring element = env->NewStringUTF(lines[i].c_str());
-        env->SetObjectArrayElement(result, static_cast<jsize>(i), element);
-        env->DeleteLocalRef(element);
-    }
-    env->DeleteLocalRef(stringClass);
-    return result;
-}
-
-std::vector<uint8_t> bytes(JNIEnv* env, jbyteArray array) {
-    std::vector<uint8_t> copy(static_cast<size_t>(env->GetArrayLength(array)));
-    env->GetByteArrayRegion(array, 0, static_cast<jsize>(copy.size()),
-                            reinterpret_cast<jbyte*>(copy.data()));
-    return copy;
-}
-
-jbyteArray byteArray(JNIEnv* env, const std::vector<uint8_t>& bytes) {
-    jbyteArray result = env->NewByteArray(static_cast<jsize>(bytes.size()));
-    env->SetByteArrayRegion(result, 0, static_cast<jsize>(bytes.size()),
-                            reinterpret_cast<const jbyte*>(bytes.data()));
-    return result;
 }
 
 // Messages as "write 5c: 40 24 4e 4e" or "read 5c: 40 80 ...".

@@ -7,8 +7,12 @@
 #include <vector>
 
 #include "cvtest/fake_nl80211.h"
+#include "jni_arrays.h"
 
 namespace {
+
+using cvtest::jni::byteArray;
+using cvtest::jni::bytes;
 
 std::mutex gMutex;
 std::shared_ptr<cvtest::FakeNl80211> gFake; // guarded by gMutex, kept for the JVM's life
@@ -16,20 +20,6 @@ std::shared_ptr<cvtest::FakeNl80211> gFake; // guarded by gMutex, kept for the J
 std::shared_ptr<cvtest::FakeNl80211> fake() {
     std::lock_guard<std::mutex> lock(gMutex);
     return gFake;
-}
-
-std::vector<uint8_t> bytes(JNIEnv* env, jbyteArray array) {
-    std::vector<uint8_t> copy(static_cast<size_t>(env->GetArrayLength(array)));
-    env->GetByteArrayRegion(array, 0, static_cast<jsize>(copy.size()),
-                            reinterpret_cast<jbyte*>(copy.data()));
-    return copy;
-}
-
-jbyteArray byteArray(JNIEnv* env, const std::vector<uint8_t>& data) {
-    jbyteArray array = env->NewByteArray(static_cast<jsize>(data.size()));
-    env->SetByteArrayRegion(array, 0, static_cast<jsize>(data.size()),
-                            reinterpret_cast<const jbyte*>(data.data()));
-    return array;
 }
 
 } // namespace
