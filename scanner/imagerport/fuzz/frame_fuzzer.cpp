@@ -46,9 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> frame = input.ConsumeRemainingBytes<uint8_t>();
     gDelivered = nullptr;
     gContext->postData(msgType, cvtest::frameMemory(frame), nullptr);
-    if (gDelivered != nullptr &&
-        (gDelivered != gBuffer.data() || frame.size() < gBuffer.size() ||
-         !std::equal(gBuffer.begin(), gBuffer.end(), frame.begin()))) {
+    if (gDelivered != nullptr && (gDelivered != gBuffer.data() || frame.size() < gBuffer.size() ||
+                                  !std::equal(gBuffer.begin(), gBuffer.end(), frame.begin()))) {
         __builtin_trap();
     }
     gContext->clearFrameBuffer();
