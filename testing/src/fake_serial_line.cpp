@@ -47,6 +47,7 @@ void FakeSerialLine::send(const Bytes& bytes) {
         // Counted first: once the unit has read them, they are in the count.
         std::lock_guard<std::mutex> lock(mMutex);
         mSent += bytes.size();
+        mAnswers.push_back({mReceived.size(), bytes});
     }
     size_t done = 0;
     while (done < bytes.size()) {
@@ -69,6 +70,17 @@ size_t FakeSerialLine::receivedCount() const {
 size_t FakeSerialLine::sentCount() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mSent;
+}
+
+std::vector<FakeSerialLine::Answer> FakeSerialLine::answers(size_t first) const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (first >= mAnswers.size()) return {};
+    return {mAnswers.begin() + static_cast<std::ptrdiff_t>(first), mAnswers.end()};
+}
+
+size_t FakeSerialLine::answerCount() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mAnswers.size();
 }
 
 bool FakeSerialLine::waitForReceived(size_t count, std::chrono::milliseconds timeout) const {

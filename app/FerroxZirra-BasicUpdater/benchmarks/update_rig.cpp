@@ -47,6 +47,7 @@ UpdateRig::UpdateRig(Transport transport) : mTransport(transport) {
     mSession = ILowUpdateInterface::GetHandler();
     mSession->Set_Sleep(sleepForUpdater);
     if (mSession->Init() != 1) throw std::runtime_error("the session did not start");
+    if (mSerial != nullptr) mFloor = std::make_unique<LineFloor>(mRoot, mSerial->line());
 }
 
 UpdateRig::~UpdateRig() {
@@ -70,20 +71,39 @@ std::vector<uint8_t> UpdateRig::image(uint8_t fileType) {
 }
 
 UpdateRig::Reading UpdateRig::read() const {
-    const uint64_t lineBytes =
-            mSerial != nullptr ? mSerial->line().receivedCount() + mSerial->line().sentCount()
-                               : mSpi->spi().clockedBytes();
-    return {cv_clock_now_ns(), realNowNs(), lineBytes};
+    if (mSerial == nullptr)
+        return {cv_clock_now_ns(), realNowNs(), mSpi->spi().clockedBytes(), 0, 0};
+    const cvtest::FakeSerialLine& line = mSerial->line();
+    const size_t unitBytes = line.receivedCount();
+    return {cv_clock_now_ns(), realNowNs(), unitBytes + line.sentCount(), unitBytes,
+            line.answerCount()};
 }
 
-Cost UpdateRig::costSince(const Reading& start) const {
+Cost UpdateRig::costSince(const Reading& start) {
     const Reading end = read();
+    if (mSerial != nullptr) {
+        const cvtest::FakeSerialLine& line = mSerial->line();
+        const cvtest::FakeSerialLine::Bytes unit = line.received();
+        mLast.unit.assign(unit.begin() + static_cast<std::ptrdiff_t>(start.unitBytes),
+                          unit.begin() + static_cast<std::ptrdiff_t>(end.unitBytes));
+        mLast.answers = line.answers(start.answers);
+        mLast.answers.resize(end.answers - start.answers);
+        for (cvtest::FakeSerialLine::Answer& answer : mLast.answers)
+            answer.after = answer.after > start.unitBytes ? answer.after - start.unitBytes : 0;
+    }
     Cost cost;
     cost.pausesMs = static_cast<double>(end.virtualNs - start.virtualNs) / 1e6;
     cost.realMs = static_cast<double>(end.realNs - start.realNs) / 1e6;
     cost.lineBytes = end.lineBytes - start.lineBytes;
     cost.lineMs = lineTimeMs(mTransport, cost.lineBytes);
     return cost;
+}
+
+double UpdateRig::floorMs() {
+    if (mFloor == nullptr) return 0;
+    const uint64_t start = realNowNs();
+    mFloor->replay(mLast);
+    return static_cast<double>(realNowNs() - start) / 1e6;
 }
 
 } // namespace fz::bench

@@ -1,6 +1,7 @@
 // The unit as the natives drive an update: reader type, board, power module and boost node in
 // the device root, the fake scan engine behind the serial or SPI nodes, the session with its
-// pauses through win_unix_syncro::Sleep, all on the virtual clock. Measures what a call costs.
+// pauses through win_unix_syncro::Sleep, all on the virtual clock. Measures what a call costs
+// and, on the serial line, what the line's floor (line_floor.h) costs for the same bytes.
 #pragma once
 
 #include <stdint.h>
@@ -11,6 +12,7 @@
 #include "LowUpdateInterface/low_update_interface.h"
 #include "cvtest/device_root.h"
 #include "cvtest/scan_engine_adapters.h"
+#include "line_floor.h"
 #include "line_model.h"
 
 namespace fz::bench {
@@ -47,15 +49,23 @@ class UpdateRig {
         call();
         return costSince(start);
     }
+    // Whether the transport has a line floor (the serial line).
+    bool hasFloor() const { return mFloor != nullptr; }
+    // Real ms of the line's floor under the last measured call: its exchange replayed from the
+    // engine's state before that call (put the engine there first). Throws when the engine
+    // answers otherwise than it did for the call.
+    double floorMs();
 
   private:
     struct Reading {
         uint64_t virtualNs;
         uint64_t realNs;
         uint64_t lineBytes;
+        size_t unitBytes; // serial: bytes from the unit, answers of the engine
+        size_t answers;
     };
     Reading read() const;
-    Cost costSince(const Reading& start) const;
+    Cost costSince(const Reading& start);
     cvtest::PoweredScanEngine& engine();
 
     // set in ctor, never change
@@ -65,6 +75,9 @@ class UpdateRig {
     std::unique_ptr<cvtest::ScanEngineOnSerial> mSerial;
     std::unique_ptr<cvtest::ScanEngineOnSpi> mSpi;
     ILowUpdateInterface* mSession = nullptr;
+    std::unique_ptr<LineFloor> mFloor;
+
+    Transcript mLast; // of the last measured call, on the serial line
 };
 
 } // namespace fz::bench

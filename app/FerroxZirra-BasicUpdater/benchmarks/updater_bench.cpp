@@ -1,10 +1,12 @@
 // The bootloader session's roads on one transport (argument "serial" or "spi"): flooding the
 // bootloader, a 256 KiB application file, Execute. Each is measured as pauses on the virtual
 // clock + real time elapsed + line time of what the engine's line clocked, against the same
-// road priced from the frame layouts and the session's fixed pauses (line_model.h).
+// road priced from the frame layouts and the session's fixed pauses (line_model.h), plus on the
+// serial line the real time of the line's floor (line_floor.h), measured in turn with the road.
 #include <stdio.h>
 #include <string.h>
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,20 +42,41 @@ struct RoadCase {
     std::function<int(UpdateRig&)> call;   // measured; answers the session's result
     std::function<bool(UpdateRig&)> check; // after the call, not measured
     cvtest::bench::Samples samples;        // ns
+    cvtest::bench::Samples floor;          // ns of the line's floor, one per road sample
+    bool failed = false;
+
+    // The model plus the floor's real time, in ms.
+    double referenceMs(Transport transport) const {
+        return model.costMs(transport) + floor.percentile(50) / 1e6;
+    }
 };
 
 void runRoad(benchmark::State& state, UpdateRig& rig, RoadCase& road) {
     Cost sum;
+    double floorSum = 0;
     for (auto _ : state) {
         rig.enterBootloader();
         int result = 0;
         const Cost cost = rig.measure([&] { result = road.call(rig); });
         if (result != 1 || (road.check && !road.check(rig))) {
+            road.failed = true;
             state.SkipWithError((road.name + " failed").c_str());
             return;
         }
         state.SetIterationTime(cost.totalMs() / 1000);
         road.samples.add(static_cast<int64_t>(cost.totalMs() * 1e6));
+        if (rig.hasFloor()) {
+            rig.enterBootloader();
+            try {
+                const double floorMs = rig.floorMs();
+                road.floor.add(static_cast<int64_t>(floorMs * 1e6));
+                floorSum += floorMs;
+            } catch (const std::exception& e) {
+                road.failed = true;
+                state.SkipWithError((road.name + ": " + e.what()).c_str());
+                return;
+            }
+        }
         sum.pausesMs += cost.pausesMs;
         sum.realMs += cost.realMs;
         sum.lineMs += cost.lineMs;
@@ -67,6 +90,15 @@ void runRoad(benchmark::State& state, UpdateRig& rig, RoadCase& road) {
     state.counters["real_ms"] = average(sum.realMs);
     state.counters["line_ms"] = average(sum.lineMs);
     state.counters["line_bytes"] = average(static_cast<double>(sum.lineBytes));
+    if (rig.hasFloor()) state.counters["floor_ms"] = average(floorSum);
+}
+
+// The reference's two parts: the road by definition and the line's floor.
+void printReference(const RoadCase& road, Transport transport) {
+    if (road.floor.size() == 0) return;
+    printf("reference: %s: %.1f ms = model %.1f ms + line floor %.1f ms (real, median of %zu)\n",
+           road.name.c_str(), road.referenceMs(transport), road.model.costMs(transport),
+           road.floor.percentile(50) / 1e6, road.floor.size());
 }
 
 // The road by definition, to read beside the counters of the measured one.
@@ -101,6 +133,7 @@ int main(int argc, char** argv) {
                      times(5),
                      [](UpdateRig& r) { return r.session().TryBootloaderFlooding(); },
                      nullptr,
+                     {},
                      {}});
     roads.push_back({prefix + "application " + std::to_string(fileSize / 1024) + " KiB",
                      fz::bench::transferRoad(fileSize),
@@ -110,12 +143,14 @@ int main(int argc, char** argv) {
                                                          kApplicationFile);
                      },
                      [&file](UpdateRig& r) { return r.image(kApplicationFile) == file; },
+                     {},
                      {}});
     roads.push_back({prefix + "execute",
                      fz::bench::executeRoad(),
                      times(15), // a 100 ms road: more samples against scheduling noise
                      [](UpdateRig& r) { return r.session().ExecuteFile(kUpdaterFile); },
                      nullptr,
+                     {},
                      {}});
     for (RoadCase& road : roads) {
         printModel(road, transport);
@@ -131,12 +166,13 @@ int main(int argc, char** argv) {
 
     int status = 0;
     for (const RoadCase& road : roads) {
-        if (road.samples.size() == 0) {
+        if (road.failed || road.samples.size() == 0) {
             status = 1;
             continue;
         }
+        printReference(road, transport);
         cvtest::bench::report({road.name, road.samples.percentile(50) / 1e6,
-                               road.model.costMs(transport), "ms", cvtest::bench::Goal::RatioAtMost,
+                               road.referenceMs(transport), "ms", cvtest::bench::Goal::RatioAtMost,
                                kTarget});
     }
     return status;

@@ -37,6 +37,14 @@ class FakeSerialLine {
     // Bytes so far from the unit, and to it (everything handed to send()).
     size_t receivedCount() const;
     size_t sentCount() const;
+    // One send(): its bytes, and how many bytes the unit had sent before them.
+    struct Answer {
+        size_t after;
+        Bytes bytes;
+    };
+    // The sends so far, in order, from the `first`-th on.
+    std::vector<Answer> answers(size_t first = 0) const;
+    size_t answerCount() const;
     // Waits until the unit sent at least `count` bytes in all; false on time-out.
     bool waitForReceived(size_t count, std::chrono::milliseconds timeout) const;
     // The held slave descriptor (for termios checks).
@@ -52,9 +60,10 @@ class FakeSerialLine {
 
     mutable std::mutex mMutex;
     mutable std::condition_variable mArrived;
-    Bytes mReceived;      // guarded by mMutex
-    size_t mSent = 0;     // guarded by mMutex
-    Responder mResponder; // guarded by mMutex
+    Bytes mReceived;              // guarded by mMutex
+    size_t mSent = 0;             // guarded by mMutex
+    std::vector<Answer> mAnswers; // guarded by mMutex
+    Responder mResponder;         // guarded by mMutex
 
     std::thread mReader; // started last
 };
