@@ -4,6 +4,7 @@
 
 #include <android/log.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <semaphore.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,8 +15,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace cvtest::bench {
 namespace {
@@ -140,6 +143,57 @@ TEST(BenchThreadCost, CountsAThreadsCpuTimeAndWakeUpsUntilItEnds) {
     EXPECT_EQ(threadCost(tid).wakeUps, -1);
     sem_destroy(&wake);
     sem_destroy(&done);
+}
+
+// The pair is the last two CPUs the calling thread may run on; a pinned thread stays put,
+// whether it pinned itself or was pinned by another.
+TEST(BenchCpuPair, LastTwoAllowedCpusAndAThreadKeptOnOne) {
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
+    }
+    if (cpus.size() < 3) GTEST_SKIP() << "needs three CPUs";
+    std::thread([&] {
+        const CpuPair all = cpuPair();
+        EXPECT_EQ(all.sender, cpus[cpus.size() - 2]);
+        EXPECT_EQ(all.receiver, cpus.back());
+
+        // Narrowed to the first two, then to one.
+        cpu_set_t narrow;
+        CPU_ZERO(&narrow);
+        CPU_SET(cpus[0], &narrow);
+        CPU_SET(cpus[1], &narrow);
+        ASSERT_EQ(sched_setaffinity(0, sizeof(narrow), &narrow), 0);
+        const CpuPair two = cpuPair();
+        EXPECT_EQ(two.sender, cpus[0]);
+        EXPECT_EQ(two.receiver, cpus[1]);
+        ASSERT_TRUE(pinThread(0, cpus[1]));
+        EXPECT_THROW(cpuPair(), std::runtime_error);
+        for (int i = 0; i < 20; ++i) {
+            EXPECT_EQ(sched_getcpu(), cpus[1]);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        EXPECT_FALSE(pinThread(0, CPU_SETSIZE - 1)); // no such CPU here
+        EXPECT_EQ(sched_getcpu(), cpus[1]);
+    }).join();
+
+    std::atomic<pid_t> tid{0};
+    std::atomic<bool> pinned{false};
+    std::atomic<int> cpu{-1};
+    std::thread other([&] {
+        tid = gettid();
+        while (!pinned) {
+        }
+        cpu = sched_getcpu();
+    });
+    while (tid == 0) {
+    }
+    EXPECT_TRUE(pinThread(tid, cpus[0]));
+    pinned = true;
+    other.join();
+    EXPECT_EQ(cpu, cpus[0]);
 }
 
 } // namespace

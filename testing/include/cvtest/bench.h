@@ -73,6 +73,18 @@ struct ThreadCost {
 };
 ThreadCost threadCost(pid_t tid);
 
+// The two CPUs of a hand-off between two threads, one each: the last two this process may run
+// on. A road and its reference placed on the same pair compare what they do, not where the
+// scheduler happened to put their threads. Throws when fewer than two are allowed.
+struct CpuPair {
+    int sender;
+    int receiver;
+};
+CpuPair cpuPair();
+// Keeps thread `tid` of this process (0: the calling thread) on `cpu` from now on; false when
+// the system refuses.
+bool pinThread(pid_t tid, int cpu);
+
 // Google Benchmark's main: runs the registered benchmarks (each briefly in short mode).
 // Returns after them, so the caller can report its figures.
 void runBenchmarks(int argc, char** argv);

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <new>
 
+#include "cvtest/bench.h"
+
 namespace scantokdx::bench {
 
 int64_t steadyNs() {
@@ -15,14 +17,18 @@ int64_t steadyNs() {
             .count();
 }
 
-Floor::Floor(const void* frame, size_t bytes) : mFrame(frame), mBytes(bytes) {
+Floor::Floor(const void* frame, size_t bytes, int receiverCpu) : mFrame(frame), mBytes(bytes) {
     // Page-aligned and touched once, as the engine's buffers are before their first frame.
     if (posix_memalign(&mBuffer, static_cast<size_t>(sysconf(_SC_PAGESIZE)), bytes) != 0)
         throw std::bad_alloc();
     memset(mBuffer, 0, bytes);
     sem_init(&mGo, 0, 0);
     sem_init(&mDone, 0, 0);
-    mThread = std::thread([this] { run(); });
+    mThread = std::thread([this, receiverCpu] {
+        mPlaced = cvtest::bench::pinThread(0, receiverCpu);
+        run();
+    });
+    handOff(); // the thread has placed itself once it has made a call
 }
 
 Floor::~Floor() {

@@ -17,12 +17,15 @@ int64_t steadyNs();
 
 class Floor {
   public:
-    // Hands off `bytes` bytes of `frame` (which outlives the floor).
-    Floor(const void* frame, size_t bytes);
+    // Hands off `bytes` bytes of `frame` (which outlives the floor) to a thread that keeps
+    // itself on `receiverCpu`.
+    Floor(const void* frame, size_t bytes, int receiverCpu);
     ~Floor();
     Floor(const Floor&) = delete;
     Floor& operator=(const Floor&) = delete;
 
+    // Whether the thread is kept on its CPU.
+    bool placed() const { return mPlaced; }
     // One hand-off; answers the ns from the start of the copy to the call on the other thread.
     int64_t handOff();
     // Frames offered back to back; one is copied and handed off whenever the other thread's
@@ -45,6 +48,7 @@ class Floor {
     bool mQuit = false;                  // likewise
     std::atomic<int64_t> mCalledNs{0};   // written by the call
     std::atomic<bool> mRequested{false}; // set by the call
+    bool mPlaced = false;                // set by the thread before its first wait
     std::thread mThread;
 };
 

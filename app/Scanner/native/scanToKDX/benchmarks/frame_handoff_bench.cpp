@@ -3,14 +3,19 @@
 // notification reaching libKDX, through the staged libimagerport2.so and the camera stub, with
 // libKDX asking for the frame again in each notification; and the frames per second the road
 // sustains when the camera delivers them as fast as they are taken. Each figure is measured
-// against the floor (floor.h), interleaved with the road in the same run.
+// against the floor (floor.h), interleaved with the road in the same run. The road's two threads
+// and the floor's two are kept on the same two CPUs, one each, so that road and floor are
+// compared placed alike (cvtest::bench::cpuPair).
 #include <stdio.h>
 #include <string.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -54,16 +59,52 @@ class Client : public IKDX_CameraNotifyClient {
     std::atomic<int> notified{0};
 };
 
+// Frames through the road while the hand-off thread is looked for: it wakes once for each.
+constexpr int kFramesToFindHandOff = 20;
+
+// The road and its floor, each with its sending thread on `cpus.sender` and its receiving thread
+// on `cpus.receiver`. The road's sender is the camera's thread, which copies the frame and
+// notifies libKDX; its receiver the engine access's hand-off thread, woken by libKDX's request
+// for the next frame, which it puts in place. The floor sends on the calling thread.
 struct Road {
-    explicit Road(const FrameSize& size)
+    Road(const FrameSize& size, const cb::CpuPair& cpus)
         : frame(cvtest::frameMemory(cvtest::nv21Frame(size.width, size.height))),
           bytes(static_cast<size_t>(size.width) * static_cast<size_t>(size.height)),
           unit(size.readerType, size.offered, size.width, size.height, &client),
-          floor(frame->pointer(), bytes) {
+          floor(frame->pointer(), bytes, cpus.receiver) {
         client.camera = unit.camera;
         client.buffer = unit.buffers.at(0);
         unit.start();
         cvtest::kdx::runOnWorker([&] { unit.camera->CI_AcquireFrame(client.buffer); });
+        bool cameraPlaced = false;
+        pid_t cameraThread = 0;
+        unit.cameras.streamPreviewFrames(kCamera, frame, [&] {
+            cameraThread = gettid();
+            cameraPlaced = cb::pinThread(0, cpus.sender);
+            return false; // no frame: this only reaches the camera's thread
+        });
+        const bool callerPlaced = cb::pinThread(0, cpus.sender);
+        const bool handOffPlaced = cb::pinThread(handOffThread(cameraThread), cpus.receiver);
+        if (!cameraPlaced || !callerPlaced || !handOffPlaced || !floor.placed())
+            throw std::runtime_error("the threads cannot be kept on their CPUs");
+    }
+
+    // The one thread besides the caller's and the camera's that wakes for every frame taken.
+    pid_t handOffThread(pid_t cameraThread) {
+        std::vector<std::pair<pid_t, cb::ThreadCost>> before;
+        for (pid_t tid : cb::threadIds())
+            before.emplace_back(tid, cb::threadCost(tid));
+        for (int i = 0; i < kFramesToFindHandOff; ++i)
+            handOff();
+        pid_t found = 0;
+        for (const auto& [tid, cost] : before) {
+            if (tid == gettid() || tid == cameraThread) continue;
+            if (cb::threadCost(tid).wakeUps - cost.wakeUps < kFramesToFindHandOff) continue;
+            if (found != 0) throw std::runtime_error("two threads wake for every frame");
+            found = tid;
+        }
+        if (found == 0) throw std::runtime_error("no hand-off thread wakes for the frames");
+        return found;
     }
 
     // One frame through the road: ns from the callback's entry to the notification.
@@ -162,17 +203,15 @@ int run(int argc, char** argv) {
     const FrameSize& size = sizeNamed(argv[1]);
     argv[1] = argv[0];
     cb::logToMemory();
-    Road road(size);
+    const cb::CpuPair cpus = cb::cpuPair();
+    printf("threads: sending on CPU %d, receiving on CPU %d\n", cpus.sender, cpus.receiver);
+    Road road(size, cpus);
 
     const int64_t frames = cb::scaled(2000, 30);
     road.road.reserve(static_cast<size_t>(frames));
     road.reference.reserve(static_cast<size_t>(frames));
     const int rounds = static_cast<int>(cb::scaled(200, 2));
     const int perRound = static_cast<int>(cb::scaled(20, 15));
-    // Throughput first: after thousands of one-frame exchanges the host's scheduler tends to keep
-    // the camera's thread and the hand-off thread on one CPU, where a camera thread sending back
-    // to back holds the hand-off thread off for hundreds of frames: a trait of the host, not of
-    // the road (and on the unit frames come at the camera's rate).
     benchmark::RegisterBenchmark((std::string("throughput/") + size.name).c_str(), throughput,
                                  &road, rounds, perRound)
             ->Iterations(1)
