@@ -47,7 +47,11 @@ UpdateRig::UpdateRig(Transport transport) : mTransport(transport) {
     mSession = ILowUpdateInterface::GetHandler();
     mSession->Set_Sleep(sleepForUpdater);
     if (mSession->Init() != 1) throw std::runtime_error("the session did not start");
-    if (mSerial != nullptr) mFloor = std::make_unique<LineFloor>(mRoot, mSerial->line());
+    if (mSerial != nullptr) {
+        mSerialFloor = std::make_unique<LineFloor>(mRoot, mSerial->line());
+    } else {
+        mSpiFloor = std::make_unique<SpiFloor>(mRoot);
+    }
 }
 
 UpdateRig::~UpdateRig() {
@@ -71,17 +75,27 @@ std::vector<uint8_t> UpdateRig::image(uint8_t fileType) {
 }
 
 UpdateRig::Reading UpdateRig::read() const {
-    if (mSerial == nullptr)
-        return {cv_clock_now_ns(), realNowNs(), mSpi->spi().clockedBytes(), 0, 0};
+    if (mSerial == nullptr) {
+        return {cv_clock_now_ns(),
+                realNowNs(),
+                mSpi->spi().clockedBytes(),
+                0,
+                0,
+                mSpi->spi().transfers().size()};
+    }
     const cvtest::FakeSerialLine& line = mSerial->line();
     const size_t unitBytes = line.receivedCount();
-    return {cv_clock_now_ns(), realNowNs(), unitBytes + line.sentCount(), unitBytes,
-            line.answerCount()};
+    return {cv_clock_now_ns(), realNowNs(),        unitBytes + line.sentCount(),
+            unitBytes,         line.answerCount(), 0};
 }
 
 Cost UpdateRig::costSince(const Reading& start) {
     const Reading end = read();
-    if (mSerial != nullptr) {
+    if (mSpi != nullptr) {
+        std::vector<cvtest::FakeSpidev::Transfer> all = mSpi->spi().transfers();
+        mLastSpi.assign(all.begin() + static_cast<std::ptrdiff_t>(start.transfers),
+                        all.begin() + static_cast<std::ptrdiff_t>(end.transfers));
+    } else {
         const cvtest::FakeSerialLine& line = mSerial->line();
         const cvtest::FakeSerialLine::Bytes unit = line.received();
         mLast.unit.assign(unit.begin() + static_cast<std::ptrdiff_t>(start.unitBytes),
@@ -99,10 +113,13 @@ Cost UpdateRig::costSince(const Reading& start) {
     return cost;
 }
 
-double UpdateRig::floorMs() {
-    if (mFloor == nullptr) return 0;
+double UpdateRig::floorMs(int emptyReads) {
     const uint64_t start = realNowNs();
-    mFloor->replay(mLast);
+    if (mSerialFloor != nullptr) {
+        mSerialFloor->replay(mLast); // its reads finding nothing wait in real time: the model's
+    } else {
+        mSpiFloor->replay(emptyReads, mLastSpi);
+    }
     return static_cast<double>(realNowNs() - start) / 1e6;
 }
 

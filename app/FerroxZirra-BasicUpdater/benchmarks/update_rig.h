@@ -1,7 +1,7 @@
 // The unit as the natives drive an update: reader type, board, power module and boost node in
 // the device root, the fake scan engine behind the serial or SPI nodes, the session with its
 // pauses through win_unix_syncro::Sleep, all on the virtual clock. Measures what a call costs
-// and, on the serial line, what the line's floor (line_floor.h) costs for the same bytes.
+// and what the line's floor (line_floor.h, spi_floor.h) costs for the same bytes.
 #pragma once
 
 #include <stdint.h>
@@ -14,6 +14,7 @@
 #include "cvtest/scan_engine_adapters.h"
 #include "line_floor.h"
 #include "line_model.h"
+#include "spi_floor.h"
 
 namespace fz::bench {
 
@@ -49,12 +50,10 @@ class UpdateRig {
         call();
         return costSince(start);
     }
-    // Whether the transport has a line floor (the serial line).
-    bool hasFloor() const { return mFloor != nullptr; }
-    // Real ms of the line's floor under the last measured call: its exchange replayed from the
-    // engine's state before that call (put the engine there first). Throws when the engine
-    // answers otherwise than it did for the call.
-    double floorMs();
+    // Real ms of the line's floor under the last measured call, a road with `emptyReads` reads
+    // meant to find nothing: its exchange replayed from the engine's state before that call (put
+    // the engine there first). Throws when the engine answers otherwise than it did for the call.
+    double floorMs(int emptyReads);
 
   private:
     struct Reading {
@@ -63,6 +62,7 @@ class UpdateRig {
         uint64_t lineBytes;
         size_t unitBytes; // serial: bytes from the unit, answers of the engine
         size_t answers;
+        size_t transfers; // SPI
     };
     Reading read() const;
     Cost costSince(const Reading& start);
@@ -75,9 +75,12 @@ class UpdateRig {
     std::unique_ptr<cvtest::ScanEngineOnSerial> mSerial;
     std::unique_ptr<cvtest::ScanEngineOnSpi> mSpi;
     ILowUpdateInterface* mSession = nullptr;
-    std::unique_ptr<LineFloor> mFloor;
+    std::unique_ptr<LineFloor> mSerialFloor;
+    std::unique_ptr<SpiFloor> mSpiFloor;
 
-    Transcript mLast; // of the last measured call, on the serial line
+    // of the last measured call
+    Transcript mLast;                                   // serial
+    std::vector<cvtest::FakeSpidev::Transfer> mLastSpi; // SPI
 };
 
 } // namespace fz::bench

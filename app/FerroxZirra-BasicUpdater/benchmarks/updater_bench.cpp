@@ -1,8 +1,8 @@
 // The bootloader session's roads on one transport (argument "serial" or "spi"): flooding the
 // bootloader, a 256 KiB application file, Execute. Each is measured as pauses on the virtual
 // clock + real time elapsed + line time of what the engine's line clocked, against the same
-// road priced from the frame layouts and the session's fixed pauses (line_model.h), plus on the
-// serial line the real time of the line's floor (line_floor.h), measured in turn with the road.
+// road priced from the frame layouts and the session's fixed pauses (line_model.h) plus the real
+// time of the line's floor (line_floor.h, spi_floor.h), measured in turn with the road.
 #include <stdio.h>
 #include <string.h>
 
@@ -65,17 +65,15 @@ void runRoad(benchmark::State& state, UpdateRig& rig, RoadCase& road) {
         }
         state.SetIterationTime(cost.totalMs() / 1000);
         road.samples.add(static_cast<int64_t>(cost.totalMs() * 1e6));
-        if (rig.hasFloor()) {
-            rig.enterBootloader();
-            try {
-                const double floorMs = rig.floorMs();
-                road.floor.add(static_cast<int64_t>(floorMs * 1e6));
-                floorSum += floorMs;
-            } catch (const std::exception& e) {
-                road.failed = true;
-                state.SkipWithError((road.name + ": " + e.what()).c_str());
-                return;
-            }
+        rig.enterBootloader();
+        try {
+            const double floorMs = rig.floorMs(road.model.emptyReads);
+            road.floor.add(static_cast<int64_t>(floorMs * 1e6));
+            floorSum += floorMs;
+        } catch (const std::exception& e) {
+            road.failed = true;
+            state.SkipWithError((road.name + ": " + e.what()).c_str());
+            return;
         }
         sum.pausesMs += cost.pausesMs;
         sum.realMs += cost.realMs;
@@ -90,7 +88,7 @@ void runRoad(benchmark::State& state, UpdateRig& rig, RoadCase& road) {
     state.counters["real_ms"] = average(sum.realMs);
     state.counters["line_ms"] = average(sum.lineMs);
     state.counters["line_bytes"] = average(static_cast<double>(sum.lineBytes));
-    if (rig.hasFloor()) state.counters["floor_ms"] = average(floorSum);
+    state.counters["floor_ms"] = average(floorSum);
 }
 
 // The reference's two parts: the road by definition and the line's floor.

@@ -210,7 +210,7 @@ int run(int argc, char** argv) {
     const int64_t frames = cb::scaled(2000, 30);
     road.road.reserve(static_cast<size_t>(frames));
     road.reference.reserve(static_cast<size_t>(frames));
-    const int rounds = static_cast<int>(cb::scaled(200, 2));
+    const int rounds = static_cast<int>(cb::scaled(500, 2));
     const int perRound = static_cast<int>(cb::scaled(20, 15));
     benchmark::RegisterBenchmark((std::string("throughput/") + size.name).c_str(), throughput,
                                  &road, rounds, perRound)
