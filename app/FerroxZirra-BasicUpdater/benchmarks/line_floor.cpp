@@ -11,6 +11,8 @@
 #include <string>
 #include <system_error>
 
+#include "line_model.h"
+
 namespace fz::bench {
 
 namespace {
@@ -61,7 +63,16 @@ LineFloor::LineFloor(const cvtest::DeviceRoot& root, const cvtest::FakeSerialLin
     if (tcsetattr(mFd, TCSANOW, &settings) != 0) fail("raw set-up");
 }
 
-void LineFloor::replay(const Transcript& transcript) {
+void LineFloor::replay(int emptyReads, const Transcript& transcript) {
+    const auto waitMs = static_cast<int>(emptyReadMs(Transport::kSerial));
+    for (int i = 0; i < emptyReads; ++i) {
+        uint8_t byte = 0;
+        pollfd p{mFd.get(), POLLIN, 0};
+        if (TEMP_FAILURE_RETRY(read(mFd.get(), &byte, 1)) >= 0 ||
+            TEMP_FAILURE_RETRY(poll(&p, 1, waitMs)) != 0) {
+            throw std::runtime_error("line floor: the line was not quiet");
+        }
+    }
     const size_t start = mLine.receivedCount();
     size_t written = 0;
     for (const cvtest::FakeSerialLine::Answer& answer : transcript.answers) {

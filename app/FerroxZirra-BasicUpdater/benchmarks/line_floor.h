@@ -27,10 +27,11 @@ class LineFloor {
     // Opens the line's port as the transport does (non-blocking, raw).
     LineFloor(const cvtest::DeviceRoot& root, const cvtest::FakeSerialLine& line);
 
-    // Plays the unit's side of `transcript` over the port: each answer is awaited after the
-    // bytes that came before it and must come back as it did for the road (throws otherwise).
-    // Returns once the line has taken every byte.
-    void replay(const Transcript& transcript);
+    // Waits on the port as a read finding nothing does, `emptyReads` times (the line must stay
+    // quiet), then plays the unit's side of `transcript` over it: each answer is awaited after
+    // the bytes that came before it and must come back as it did for the road (throws
+    // otherwise). Returns once the line has taken every byte.
+    void replay(int emptyReads, const Transcript& transcript);
 
   private:
     // set in ctor, never change

@@ -32,8 +32,7 @@ SpiFloor::SpiFloor(const cvtest::DeviceRoot& root)
     if (!mSpi.ok() || !mReady.ok()) throw std::runtime_error("spi floor: cannot open the nodes");
 }
 
-void SpiFloor::replay(int emptyReads,
-                      const std::vector<cvtest::FakeSpidev::Transfer>& transfers) {
+void SpiFloor::replay(int emptyReads, const std::vector<cvtest::FakeSpidev::Transfer>& transfers) {
     const int checks = emptyReads * (static_cast<int>(emptyReadMs(Transport::kSpi)) + 1);
     for (int i = 0; i < checks; ++i) {
         char text[3] = {};
@@ -46,8 +45,8 @@ void SpiFloor::replay(int emptyReads,
         const bool message = isMessage(t.tx);
         if (message) {
             const char record[4] = {'1', 0, 0, 0};
-            const android::base::unique_fd node(TEMP_FAILURE_RETRY(
-                    open(mRoot.path(kScanEnable).c_str(), O_RDWR | O_CLOEXEC)));
+            const android::base::unique_fd node(
+                    TEMP_FAILURE_RETRY(open(mRoot.path(kScanEnable).c_str(), O_RDWR | O_CLOEXEC)));
             if (!node.ok() || TEMP_FAILURE_RETRY(write(node.get(), record, 4)) != 4)
                 throw std::runtime_error("spi floor: cannot wake the engine");
         } else {

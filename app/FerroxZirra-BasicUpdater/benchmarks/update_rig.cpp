@@ -116,7 +116,7 @@ Cost UpdateRig::costSince(const Reading& start) {
 double UpdateRig::floorMs(int emptyReads) {
     const uint64_t start = realNowNs();
     if (mSerialFloor != nullptr) {
-        mSerialFloor->replay(mLast); // its reads finding nothing wait in real time: the model's
+        mSerialFloor->replay(emptyReads, mLast);
     } else {
         mSpiFloor->replay(emptyReads, mLastSpi);
     }

@@ -53,6 +53,7 @@ class UpdateRig {
     // Real ms of the line's floor under the last measured call, a road with `emptyReads` reads
     // meant to find nothing: its exchange replayed from the engine's state before that call (put
     // the engine there first). Throws when the engine answers otherwise than it did for the call.
+    // On the serial line the reads finding nothing wait in real time, in the floor as well.
     double floorMs(int emptyReads);
 
   private:

@@ -45,9 +45,16 @@ struct RoadCase {
     cvtest::bench::Samples floor;          // ns of the line's floor, one per road sample
     bool failed = false;
 
-    // The model plus the floor's real time, in ms.
+    // The model plus the floor's real time, in ms. On the serial line the floor waits out the
+    // reads finding nothing in real time, as the road does, in place of the model's price.
+    double modelMs(Transport transport) const {
+        const double waited = transport == Transport::kSerial
+                                      ? model.emptyReads * fz::bench::emptyReadMs(transport)
+                                      : 0;
+        return model.costMs(transport) - waited;
+    }
     double referenceMs(Transport transport) const {
-        return model.costMs(transport) + floor.percentile(50) / 1e6;
+        return modelMs(transport) + floor.percentile(50) / 1e6;
     }
 };
 
@@ -95,7 +102,7 @@ void runRoad(benchmark::State& state, UpdateRig& rig, RoadCase& road) {
 void printReference(const RoadCase& road, Transport transport) {
     if (road.floor.size() == 0) return;
     printf("reference: %s: %.1f ms = model %.1f ms + line floor %.1f ms (real, median of %zu)\n",
-           road.name.c_str(), road.referenceMs(transport), road.model.costMs(transport),
+           road.name.c_str(), road.referenceMs(transport), road.modelMs(transport),
            road.floor.percentile(50) / 1e6, road.floor.size());
 }
 
