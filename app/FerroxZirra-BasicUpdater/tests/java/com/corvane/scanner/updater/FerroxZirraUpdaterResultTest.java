@@ -6,7 +6,6 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import com.corvane.testing.DeviceRoot;
 import com.corvane.testing.FakeScanEngine;
 import com.corvane.testing.NativeLog;
-import com.corvane.testing.VirtualClock;
 import java.nio.charset.StandardCharsets;
 import java.util.List;
 import java.util.function.Supplier;
@@ -31,9 +30,7 @@ class FerroxZirraUpdaterResultTest {
 
     @BeforeAll
     static void installEngine() {
-        VirtualClock.enable();
-        DeviceRoot.write("/sys/devices/platform/factory_data/factory_data_reader_type", "8\n");
-        FakeScanEngine.installSerial();
+        FerroxZirraUpdaterSerialTest.installEngine();
     }
 
     @BeforeEach
