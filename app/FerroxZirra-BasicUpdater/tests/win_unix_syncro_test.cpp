@@ -148,6 +148,10 @@ TEST_F(WinUnixSyncro, EveryWaiterOnOneThreadReturnsOnceItEndsAndCloseMayComeMean
     EXPECT_EQ(ws::WaitForSingleObject(thread, 100), ws::WAIT_FAILED);
     EXPECT_EQ(ws::WaitForMultipleObjects(1, &thread, 1, 100), ws::WAIT_FAILED);
     EXPECT_EQ(ws::CloseHandle(thread), 1) << "closed while four wait";
+    // The close ends no wait: the thread still runs (a short look, long enough for a wrong
+    // return to show).
+    for (auto& answer : answers)
+        EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
     ws::SetEvent(gate);
 
     bool allReturned = true;
