@@ -22,6 +22,7 @@ struct ThreadJoin {
     explicit ThreadJoin(pthread_t t) : thread(t) {}
 
     const pthread_t thread; // set in ctor, never changes
+    int shares = 1;         // guarded by gJoinLinks: the handle's and each wait's in progress
     // guarded by mutex
     std::mutex mutex;
     std::condition_variable ended; // a join attempt has ended
@@ -31,14 +32,37 @@ struct ThreadJoin {
 
 namespace {
 
-// Guards every thread handle's `join` pointer: a wait takes its share of the join under it, a
-// close drops the handle's share under it.
+// Guards every thread handle's `join` pointer and the shares of every join: a wait takes a
+// share under it, a close takes the handle's share away under it.
 std::mutex gJoinLinks;
 
-std::shared_ptr<ThreadJoin> joinOf(HANDLE handle) {
-    std::lock_guard<std::mutex> lock(gJoinLinks);
-    return handle->join;
+void release(ThreadJoin* join) {
+    bool last = false;
+    {
+        std::lock_guard<std::mutex> lock(gJoinLinks);
+        last = --join->shares == 0;
+    }
+    if (last) delete join;
 }
+
+// A share of a thread handle's join, held for the length of a wait.
+class JoinShare {
+  public:
+    explicit JoinShare(HANDLE handle) {
+        std::lock_guard<std::mutex> lock(gJoinLinks);
+        mJoin = handle->join;
+        if (mJoin != nullptr) ++mJoin->shares;
+    }
+    ~JoinShare() {
+        if (mJoin != nullptr) release(mJoin);
+    }
+    JoinShare(const JoinShare&) = delete;
+    JoinShare& operator=(const JoinShare&) = delete;
+    ThreadJoin* get() const { return mJoin; }
+
+  private:
+    ThreadJoin* mJoin; // set in ctor, never changes
+};
 
 bool isKind(HANDLE handle, int kind) {
     return handle != nullptr && handle->kind == kind;
@@ -51,9 +75,8 @@ uint32_t eventTimeout(unsigned long ms) {
 HANDLE newThreadHandle(pthread_t thread, bool created) {
     auto* handle = new (std::nothrow) W32_handle_;
     if (handle == nullptr) return nullptr;
-    try {
-        handle->join = std::make_shared<ThreadJoin>(thread);
-    } catch (const std::bad_alloc&) {
+    handle->join = new (std::nothrow) ThreadJoin(thread);
+    if (handle->join == nullptr) {
         delete handle;
         return nullptr;
     }
@@ -68,7 +91,8 @@ HANDLE newThreadHandle(pthread_t thread, bool created) {
 // The first waiter joins the thread; waiters that come while it joins return when it has
 // ended; a thread already joined answers at once.
 void joinThread(HANDLE handle) {
-    const std::shared_ptr<ThreadJoin> join = joinOf(handle);
+    const JoinShare share(handle);
+    ThreadJoin* join = share.get();
     if (join == nullptr) return;
     std::unique_lock<std::mutex> lock(join->mutex);
     ++join->waiters;
@@ -280,7 +304,8 @@ HANDLE CreateThread(void*, unsigned long stackSize, unsigned long (*start)(void*
 
 int threadWaiters(HANDLE handle) {
     if (!isKind(handle, kThread)) return 0;
-    const std::shared_ptr<ThreadJoin> join = joinOf(handle);
+    const JoinShare share(handle);
+    ThreadJoin* join = share.get();
     if (join == nullptr) return 0;
     std::lock_guard<std::mutex> lock(join->mutex);
     return join->waiters;
@@ -349,19 +374,22 @@ int CloseHandle(HANDLE handle) {
             cv_event_destroy(handle->event);
             break;
         case kThread: {
-            std::shared_ptr<ThreadJoin> join;
+            ThreadJoin* join = nullptr;
             {
                 std::lock_guard<std::mutex> lock(gJoinLinks);
-                join.swap(handle->join);
+                std::swap(join, handle->join);
             }
             // No signal: the thread runs on. One of ours that nobody joins frees itself; one
             // being joined is left to its joiner, and waits in progress keep their share.
             if (join != nullptr) {
-                std::lock_guard<std::mutex> lock(join->mutex);
-                if (handle->created && join->state == ThreadJoin::kRunning) {
-                    pthread_detach(join->thread);
-                    join->state = ThreadJoin::kDetached;
+                {
+                    std::lock_guard<std::mutex> lock(join->mutex);
+                    if (handle->created && join->state == ThreadJoin::kRunning) {
+                        pthread_detach(join->thread);
+                        join->state = ThreadJoin::kDetached;
+                    }
                 }
+                release(join);
             }
             if (pthread_mutex_destroy(&handle->suspend_mutex) != 0) {
                 ALOGE("CloseHandle: Win32Thread - pthread_mutex_destroy failed while destroying "

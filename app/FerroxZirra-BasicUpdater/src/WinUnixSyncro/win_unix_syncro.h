@@ -4,8 +4,6 @@
 
 #include <pthread.h>
 
-#include <memory>
-
 #include "cv/event.h"
 #include "cv/export.h"
 
@@ -31,8 +29,8 @@ struct W32_handle_ {
     unsigned char suspended = 0;
     pthread_mutex_t suspend_mutex = PTHREAD_MUTEX_INITIALIZER;
     pthread_cond_t suspend_cond = PTHREAD_COND_INITIALIZER;
-    bool created = false; // made by CreateThread (ours to join or detach)
-    std::shared_ptr<ThreadJoin> join;
+    bool created = false;       // made by CreateThread (ours to join or detach)
+    ThreadJoin* join = nullptr; // the handle's share
     // file
     int fd = -1;
 };
