@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <android-base/file.h>
 #include <android-base/unique_fd.h>
 
 #include "cpld/cpld_commands.h"
@@ -60,11 +61,13 @@ TEST_F(CpldUpdate, GoodFileIsProgrammedBetweenPowerCycles) {
 }
 
 TEST_F(CpldUpdate, BadFilesReachNoCpld) {
-    // A FIFO with a writer: read, it would never end.
+    // A FIFO holding a good file, its writer still open: read, it would never end.
     root.makeFifo("/data/fifo.jed");
     const std::string fifo = root.path("/data/fifo.jed");
     const android::base::unique_fd writer(open(fifo.c_str(), O_RDWR | O_CLOEXEC));
     ASSERT_TRUE(writer.ok());
+    const std::string good = goodJedec();
+    ASSERT_TRUE(android::base::WriteFully(writer.get(), good.data(), good.size()));
     const struct {
         const char* name;
         std::string path;
