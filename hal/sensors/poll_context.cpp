@@ -129,11 +129,10 @@ bool sensors_poll_context_t::anyPending() const {
 int sensors_poll_context_t::pollEvents(sensors_event_t* data, int count) {
     int nbEvents = 0;
     pollfd& flushEntry = pollFds.back();
-    // A driver holding events is read without waiting; once a pass found nothing, the loop
-    // waits for input again.
-    bool waitForInput = false;
     while (count > 0) {
-        const bool wait = nbEvents == 0 && (waitForInput || !anyPending());
+        // A driver holding events is read without waiting. Reading a driver with room left
+        // empties what it holds, so this ends in a wait for input or in events.
+        const bool wait = nbEvents == 0 && !anyPending();
         const int n = poll(pollFds.data(), pollFds.size(), wait ? -1 : 0);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -158,7 +157,6 @@ int sensors_poll_context_t::pollEvents(sensors_event_t* data, int count) {
             flushEntry.revents = 0;
         }
         if (count == 0 || (n == 0 && nbEvents > 0)) break;
-        waitForInput = n == 0;
     }
     return nbEvents;
 }

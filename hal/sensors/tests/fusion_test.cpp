@@ -252,6 +252,9 @@ TEST_P(FusionFirstSample, IsDroppedWhenTheEnableFollowsASetDelay) {
     if (GetParam()) {
         ASSERT_EQ(0, setDelay(8, 10 * kMs));
     }
+    // A sample while every output is off uses up the drop that the period change asked for:
+    // the enable asks for it again.
+    EXPECT_TRUE(gyroSample(0).empty());
     ASSERT_EQ(0, activate(8, 1));
     accelAtRest();
     const std::vector<int64_t> expected =

@@ -85,5 +85,18 @@ TEST_P(HeldEvents, ComeOutAtTheNextCall) {
 INSTANTIATE_TEST_SUITE_P(Drivers, HeldEvents, testing::ValuesIn(kHeld),
                          [](const testing::TestParamInfo<Held>& info) { return info.param.name; });
 
+TEST_F(SensorsModule, ADeviceThatWentAwayStillHandsOutWhatWasRead) {
+    input(kLight).send(join(FakeInputDevice::valueSample(EV_ABS, ABS_WHEEL, 9, 1),
+                            FakeInputDevice::valueSample(EV_ABS, ABS_WHEEL, 100, 2)));
+    input(kLight).hangUp();
+    const auto first = pollAtOnce(1);
+    ASSERT_EQ(1u, first.size());
+    EXPECT_EQ(0.0f, first[0].light);
+    const auto second = pollAtOnce(1);
+    ASSERT_EQ(1u, second.size());
+    EXPECT_EQ(234.0f, second[0].light);
+    EXPECT_TRUE(drain().empty());
+}
+
 } // namespace
 } // namespace sensorstest
