@@ -1,10 +1,12 @@
 // A radio layer that loads the adaptation library (argv[1]), starts it, unloads it and then
 // raises signal 18: prints "callback <argument>" once the kept callback ran (exit 0), or
-// "no callback" (exit 1). What the library imports is defined here and does nothing.
+// "no callback" (exit 1). What the library imports is defined here and does nothing. Runs only
+// under a device root ($CV_DEVICE_ROOT).
 #include <dlfcn.h>
 #include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <atomic>
 #include <chrono>
@@ -37,7 +39,9 @@ void onShutdown(int argument) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) return 2;
+    // The library sets a property: never in the host's own store.
+    const char* root = getenv("CV_DEVICE_ROOT");
+    if (argc != 2 || root == nullptr || root[0] == '\0') return 2;
     void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         fprintf(stderr, "%s\n", dlerror());
