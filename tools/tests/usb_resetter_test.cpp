@@ -120,24 +120,47 @@ class WatchedFile : public testing::Test {
     cvtest::DeviceRoot mRoot;
 };
 
-TEST_F(WatchedFile, ARegularFileWakesOnlyOnItsChangeNotification) {
+// Reads of the file since the last call (a sysfs attribute is re-armed by a read).
+int reads(int inotify) {
+    int count = 0;
+    alignas(inotify_event) char buf[4096];
+    ssize_t n;
+    while ((n = read(inotify, buf, sizeof(buf))) > 0) {
+        for (char* p = buf; p < buf + n; p += sizeof(inotify_event)) {
+            const auto* event = reinterpret_cast<const inotify_event*>(p);
+            count += (event->mask & IN_ACCESS) != 0;
+            p += event->len;
+        }
+    }
+    return count;
+}
+
+TEST_F(WatchedFile, ARegularFileWakesOnlyOnItsChangeNotificationAndIsReadAgain) {
     mRoot.write("/watched", "1\n"); // readable at every moment, as a sysfs attribute is
+    const int inotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(inotify, 0);
+    ASSERT_GE(inotify_add_watch(inotify, mRoot.path("/watched").c_str(), IN_ACCESS), 0);
     auto watched = open();
     ASSERT_TRUE(watched);
+    EXPECT_EQ(1, reads(inotify)) << "read once at the start";
     EXPECT_EQ(Wake::kNothing, watched->wait(0));
 
     // The change notification of a sysfs attribute, twice before the wait: one change.
     auto attribute = std::make_shared<cv::FakeDevice>();
     cv::registerFakeDevice("/watched", attribute);
     EXPECT_EQ(Wake::kNothing, watched->wait(0));
+    EXPECT_EQ(0, reads(inotify));
     attribute->notify();
     attribute->notify();
     EXPECT_EQ(Wake::kChange, watched->wait(0));
+    EXPECT_EQ(1, reads(inotify)) << "read again after the change";
     EXPECT_EQ(Wake::kNothing, watched->wait(0));
     // Input alone is no change of an attribute.
     attribute->notify(POLLIN);
     EXPECT_EQ(Wake::kNothing, watched->wait(0));
+    EXPECT_EQ(0, reads(inotify));
     cv::unregisterFakeDevice("/watched");
+    close(inotify);
 }
 
 TEST_F(WatchedFile, AFifoWakesOncePerBurstOfInputAndOutlivesItsWriters) {
