@@ -105,7 +105,9 @@ bool commandDeviceExists() {
     const char* port = commandPort();
     if (port[0] == '\0') return false;
     // A relative name is taken from the root directory, as the daemon runs there.
-    const std::string path = port[0] == '/' ? port : std::string("/") + port;
+    std::string path;
+    if (port[0] != '/') path.push_back('/');
+    path.append(port);
     struct stat status;
     return stat(cv::devicePath(path.c_str()).c_str(), &status) == 0;
 }
