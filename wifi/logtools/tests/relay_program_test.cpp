@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -130,6 +131,32 @@ class RelayProgram : public ::testing::Test {
         EXPECT_EQ(status, relay.result().exitCode) << relay.out();
     }
 
+    // A first client is accepted and sends no request while a second waits in the listening
+    // queue; `drop`, if any, runs on the first before the first chunk is written, and the relay
+    // must drop it within `limit`; `check`, if any, runs on it at the end. The second client
+    // gets the later chunk.
+    using ClientStep = std::function<void(unique_fd&)>;
+    void dropFirstClientThenServeTheNext(const ClientStep& drop, const ClientStep& check,
+                                         milliseconds limit) {
+        cvtest::Child relay = start(std::to_string(port));
+        unique_fd first = connectClient(port);
+        unique_fd writer = openWriter();
+        ASSERT_TRUE(relay.waitForOutput("Client connected!\r\n", kLimit)) << relay.out();
+        unique_fd second = connectClient(port);
+        if (drop) drop(first);
+        feed(relay, writer.get(), std::string(1024, 'a'), 1024);
+        ASSERT_TRUE(relay.waitForOutput("FW LOGGER ERROR: Client disconnected\r\n", limit))
+                << relay.out();
+        ASSERT_EQ(1, ::send(second.get(), "g", 1, 0));
+        feedLast(writer, std::string(10, 'b'));
+
+        EXPECT_EQ(std::string(10, 'b'), receiveAll(second.get()));
+        if (check) check(first);
+        second.reset();
+        expectExit(relay, 0);
+        EXPECT_TRUE(relay.waitForOutput("Client connected!\r\n", milliseconds(0))) << relay.out();
+    }
+
     cvtest::DeviceRoot root;
     const int port;
 };
@@ -245,41 +272,13 @@ TEST_F(RelayProgram, ChunksReadWithoutAClientNeverReachALaterOne) {
 }
 
 TEST_F(RelayProgram, ClientResetBeforeItsRequestLosesTheChunkAndTheNextClientIsServed) {
-    cvtest::Child relay = start(std::to_string(port));
-    unique_fd first = connectClient(port);
-    unique_fd writer = openWriter();
-    ASSERT_TRUE(relay.waitForOutput("Client connected!\r\n", kLimit)) << relay.out();
-    // Waits in the listening queue while the first client is served.
-    unique_fd second = connectClient(port);
-    reset(first);
-    feed(relay, writer.get(), std::string(1024, 'a'), 1024);
-    ASSERT_TRUE(relay.waitForOutput("FW LOGGER ERROR: Client disconnected\r\n", kLimit));
-    ASSERT_EQ(1, ::send(second.get(), "g", 1, 0));
-    feedLast(writer, std::string(10, 'b'));
-
-    EXPECT_EQ(std::string(10, 'b'), receiveAll(second.get()));
-    second.reset();
-    expectExit(relay, 0);
-    EXPECT_TRUE(relay.waitForOutput("Client connected!\r\n", milliseconds(0))) << relay.out();
+    dropFirstClientThenServeTheNext([](unique_fd& first) { reset(first); }, nullptr, kLimit);
 }
 
 TEST_F(RelayProgram, ClientSilentForThirtySecondsIsDroppedAndTheNextIsServed) {
-    cvtest::Child relay = start(std::to_string(port));
-    unique_fd silent = connectClient(port);
-    unique_fd writer = openWriter();
-    ASSERT_TRUE(relay.waitForOutput("Client connected!\r\n", kLimit)) << relay.out();
-    unique_fd next = connectClient(port);
-    feed(relay, writer.get(), std::string(1024, 'a'), 1024);
-    // On the virtual clock the 30 seconds pass at once.
-    ASSERT_TRUE(relay.waitForOutput("FW LOGGER ERROR: Client disconnected\r\n", seconds(10)))
-            << relay.out();
-    ASSERT_EQ(1, ::send(next.get(), "g", 1, 0));
-    feedLast(writer, std::string(10, 'b'));
-
-    EXPECT_EQ(std::string(10, 'b'), receiveAll(next.get()));
-    EXPECT_EQ("", receiveAll(silent.get()));
-    next.reset();
-    expectExit(relay, 0);
+    // On the virtual clock the 30 seconds pass at once; the silent client sees its end.
+    dropFirstClientThenServeTheNext(
+            nullptr, [](unique_fd& first) { EXPECT_EQ("", receiveAll(first.get())); }, seconds(10));
 }
 
 TEST_F(RelayProgram, ClientThatShutsItsSendingSideIsStillServed) {
