@@ -1,8 +1,11 @@
 #include "build_prop.h"
 
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -13,6 +16,39 @@ namespace tools {
 namespace {
 
 constexpr char kBlanks[] = " \t\r\n\v\f";
+// Longest line that counts.
+constexpr size_t kMaxLine = 4096;
+
+// Opens a regular file only: a FIFO or a device (a link to /dev/zero) could block or never
+// end.
+FILE* openBuildProp(const char* path) {
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    FILE* file = nullptr;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) file = fdopen(fd, "re");
+    if (file == nullptr) close(fd);
+    return file;
+}
+
+// The next line, without its newline, into `line`; a line longer than kMaxLine characters is
+// read to its end and skipped. False at the end of the file.
+bool readLine(FILE* file, std::string* line) {
+    for (;;) {
+        line->clear();
+        bool tooLong = false;
+        int c;
+        while ((c = getc(file)) != EOF && c != '\n') {
+            if (line->size() < kMaxLine) {
+                line->push_back(static_cast<char>(c));
+            } else {
+                tooLong = true;
+            }
+        }
+        if (!tooLong) return c != EOF || !line->empty();
+        if (c == EOF) return false;
+    }
+}
 
 } // namespace
 
@@ -31,17 +67,15 @@ std::optional<std::pair<std::string_view, std::string_view>> parseBuildPropLine(
 
 bool parse_build_prop_file(const char* path, const char* key, std::string* value) {
     static const char kFunction[] = "parse_build_prop_file";
-    std::unique_ptr<FILE, decltype(&fclose)> file(fopen(path, "re"), fclose);
+    std::unique_ptr<FILE, decltype(&fclose)> file(openBuildProp(path), fclose);
     bool found = false;
     if (file == nullptr) {
         printf("%s(): The file %s does not exists\n", kFunction, path);
     } else {
-        // Lines of any length: a long line is never split into a second one.
-        char* line = nullptr;
-        size_t capacity = 0;
-        ssize_t len;
-        while (!found && (len = getline(&line, &capacity, file.get())) >= 0) {
-            const auto entry = parseBuildPropLine(std::string_view(line, static_cast<size_t>(len)));
+        std::string line;
+        line.reserve(kMaxLine);
+        while (!found && readLine(file.get(), &line)) {
+            const auto entry = parseBuildPropLine(line);
             if (!entry) continue;
             const std::string name(entry->first);
             printf("%s: Found Target Key = %s\n", kFunction, name.c_str());
@@ -50,7 +84,6 @@ bool parse_build_prop_file(const char* path, const char* key, std::string* value
                 found = true;
             }
         }
-        free(line);
         if (!found) printf("%s: ERROR: property not found!\n", kFunction);
     }
     if (!found) ALOGE("%s: ERROR!\n", kFunction);

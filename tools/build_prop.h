@@ -14,8 +14,10 @@ namespace tools {
 std::optional<std::pair<std::string_view, std::string_view>> parseBuildPropLine(
         std::string_view line);
 
-// The value of the first line whose key is `key` in the file `path` (used as given). Prints
-// each key it meets; a missing file or key is printed and logged, and answers false.
+// The value of the first line whose key is `key` in the file `path` (used as given), a regular
+// file of lines up to 4096 characters (longer ones are skipped). Prints each key it meets; a
+// file that is missing or not regular, or a missing key, is printed and logged, and answers
+// false.
 bool parse_build_prop_file(const char* path, const char* key, std::string* value);
 
 } // namespace tools

@@ -1,5 +1,8 @@
 #include "hw_props.h"
 
+#include <stddef.h>
+#include <string.h>
+
 #include <cutils/properties.h>
 
 #include "device.h"
@@ -7,6 +10,11 @@
 namespace tools {
 
 namespace {
+
+struct HwTypeName {
+    int code;
+    const char* name;
+};
 
 // Raw codes of the device library; -1 is HW_NOT_INIT throughout.
 constexpr HwTypeName kWifiNames[] = {
@@ -56,13 +64,20 @@ const HwProperty kProperties[] = {
         row("cv.hw.modelID", get_device_model_ID, kModelNames, "DEVICEID_UNKNOWN"),
 };
 
+const char* nameOf(const HwProperty& p, int code) {
+    for (size_t i = 0; i < p.count; ++i) {
+        if (p.names[i].code == code) return p.names[i].name;
+    }
+    return p.unknown;
+}
+
 } // namespace
 
-const char* hwTypeName(const HwTypeName* table, size_t count, const char* unknown, int code) {
-    for (size_t i = 0; i < count; ++i) {
-        if (table[i].code == code) return table[i].name;
+const char* hwTypeName(const char* property, int code) {
+    for (const HwProperty& p : kProperties) {
+        if (strcmp(p.property, property) == 0) return nameOf(p, code);
     }
-    return unknown;
+    return nullptr;
 }
 
 void publishHardwareProperties() {
@@ -71,7 +86,7 @@ void publishHardwareProperties() {
     get_product_number(productNumber, 32);
     property_set("cv.hw.productno", productNumber);
     for (const HwProperty& p : kProperties)
-        property_set(p.property, hwTypeName(p.names, p.count, p.unknown, p.read()));
+        property_set(p.property, nameOf(p, p.read()));
 }
 
 } // namespace tools

@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -32,11 +33,17 @@ android::base::unique_fd openWatched(const char* path) {
     return android::base::unique_fd(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
 }
 
-// Reads what is pending, so that one event wakes one round.
-void discardInput(int fd) {
+// Reads what is pending, so that one write wakes one round.
+void drainInput(int fd) {
     char buf[256];
     while (read(fd, buf, sizeof(buf)) > 0) {
     }
+}
+
+// A sysfs attribute reports its next change only once read again from its start.
+void rereadAttribute(int fd) {
+    char buf[4096];
+    (void)TEMP_FAILURE_RETRY(pread(fd, buf, sizeof(buf), 0));
 }
 
 } // namespace
@@ -58,19 +65,49 @@ void resetFirstUsbDevice() {
     }
 }
 
-int watchAndReset(const char* path) {
+std::optional<WatchedFile> WatchedFile::open(const char* path) {
     android::base::unique_fd fd = openWatched(path);
-    if (!fd.ok()) return 1;
+    struct stat st;
+    if (!fd.ok() || fstat(fd.get(), &st) != 0) return std::nullopt;
+    const bool regular = S_ISREG(st.st_mode);
+    // Read once, so that only a change after the start wakes it.
+    if (regular) rereadAttribute(fd.get());
+    return WatchedFile(path, std::move(fd), regular);
+}
+
+WatchedFile::Wake WatchedFile::wait(int timeoutMs) {
+    // A regular file is always readable: only its change notification counts.
+    pollfd watched = {mFd.get(), static_cast<short>(mRegular ? POLLPRI : POLLIN), 0};
+    if (cv_poll(&watched, 1, timeoutMs) <= 0) return Wake::kNothing;
+    if (mRegular) {
+        if ((watched.revents & (POLLPRI | POLLERR)) == 0) return Wake::kNothing;
+        rereadAttribute(mFd.get());
+        return Wake::kChange;
+    }
+    if (watched.revents & POLLIN) {
+        drainInput(mFd.get());
+        return Wake::kChange;
+    }
+    if (watched.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        // A FIFO whose writer left reports a hang-up until reopened.
+        mFd = openWatched(mPath.c_str());
+        if (!mFd.ok()) return Wake::kLost;
+    }
+    return Wake::kNothing;
+}
+
+int watchAndReset(const char* path) {
+    std::optional<WatchedFile> watched = WatchedFile::open(path);
+    if (!watched) return 1;
     for (;;) {
-        pollfd watched = {fd.get(), POLLIN, 0};
-        if (poll(&watched, 1, -1) <= 0) continue;
-        if (watched.revents & POLLIN) {
-            discardInput(fd.get());
-            resetFirstUsbDevice();
-        } else if (watched.revents & (POLLHUP | POLLERR | POLLNVAL)) {
-            // A FIFO whose writer left reports a hang-up until reopened.
-            fd = openWatched(path);
-            if (!fd.ok()) return 1;
+        switch (watched->wait(-1)) {
+            case WatchedFile::Wake::kChange:
+                resetFirstUsbDevice();
+                break;
+            case WatchedFile::Wake::kLost:
+                return 1;
+            case WatchedFile::Wake::kNothing:
+                break;
         }
     }
 }

@@ -4,9 +4,12 @@
  */
 #include <linux/kernel.h>
 #include <linux/module.h>
+#include <linux/rcupdate.h>
+#include <linux/sched.h>
 #include <linux/semaphore.h>
 #include <linux/skbuff.h>
 #include <linux/slab.h>
+#include <linux/spinlock.h>
 #include <linux/string.h>
 #include <linux/workqueue.h>
 
@@ -98,19 +101,44 @@ static void qvx_rx_list_drain(struct qvx_drv_mngr *drv)
 		kfree_skb(skb);
 }
 
+static void qvx_work_set_task(struct qvx_drv_mngr *drv,
+			      struct task_struct *task)
+{
+	spin_lock(&drv->work_lock);
+	drv->work_task = task;
+	spin_unlock(&drv->work_lock);
+}
+
+/* True when the worker calls, inside its run (e.g. from trigger_event). */
+static bool qvx_in_work(struct qvx_drv_mngr *drv)
+{
+	bool in_work;
+
+	spin_lock(&drv->work_lock);
+	in_work = drv->work_task == current;
+	spin_unlock(&drv->work_lock);
+	return in_work;
+}
+
 /*
  * Puts |ccx| in place of the current CCX manager and detaches the old one
- * once the work function, which uses it unlocked, has let go of it.
+ * once the work function, which uses it unlocked, has let go of it: after
+ * waiting for the worker, or, from the worker's own run, when the run ends.
  */
 static void qvx_drv_replace_ccx(struct qvx_drv_mngr *drv,
 				struct qvx_ccx_interface *ccx)
 {
 	struct qvx_ccx_interface *old = drv->ccx_iface;
 
-	drv->ccx_iface = ccx;
+	rcu_assign_pointer(drv->ccx_iface, ccx);
 	if (!old)
 		return;
-	flush_workqueue(drv->qvx_work_queue);
+	if (!qvx_in_work(drv)) {
+		flush_workqueue(drv->qvx_work_queue);
+	} else if (old == drv->work_ccx) {
+		drv->work_retired = old;
+		return;
+	}
 	old->qvx_ccx_mngr_detach(old);
 }
 
@@ -137,11 +165,9 @@ static void qvx_work_trigger(struct qvx_drv_mac_interface *mac,
 	}
 }
 
-/* Handles one received frame per run; queues itself again while any wait. */
-static void qvx_work(struct work_struct *work)
+/* Handles one received frame; queues the work again while any wait. */
+static void qvx_work_run(struct qvx_drv_mngr *drv)
 {
-	struct qvx_drv_mngr *drv =
-		container_of(work, struct qvx_drv_mngr, work_structure_rx);
 	struct qvx_ccx_event_data_st event;
 	struct qvx_drv_mac_interface *mac;
 	struct qvx_ccx_interface *ccx;
@@ -162,13 +188,17 @@ static void qvx_work(struct work_struct *work)
 			drv->connection_state);
 		goto out_free_skb;
 	}
-	ccx = drv->ccx_iface;
+	ccx = rcu_dereference_raw(drv->ccx_iface);
 	if (!ccx || !ccx->process_ccx_recv_pkt) {
 		QVX_ERR("Error in receiving the ccx interface");
 		goto out_free_skb;
 	}
-	pkt.pkt_buff = skb->data;
-	pkt.pkt_len = skb->len;
+	drv->work_ccx = ccx;
+	/* the handlers read the frame as one area: paged bytes made linear */
+	if (!skb_linearize(skb)) {
+		pkt.pkt_buff = skb->data;
+		pkt.pkt_len = skb->len;
+	}
 	if (!pkt.pkt_buff || !pkt.pkt_len) {
 		QVX_ERR("%s Error in assigning the skb_dq_pkt data to the                    ccx packet buffer pkt_buff = %d pkt_len = %d\n",
 			__func__, (int)(unsigned long)pkt.pkt_buff,
@@ -194,6 +224,22 @@ out_free_event:
 	if (drv->data_count)
 		queue_work(drv->qvx_work_queue, &drv->work_structure_rx);
 	QVX_TRACE("@ Returning from qvx_workfunction");
+}
+
+static void qvx_work(struct work_struct *work)
+{
+	struct qvx_drv_mngr *drv =
+		container_of(work, struct qvx_drv_mngr, work_structure_rx);
+
+	qvx_work_set_task(drv, current);
+	qvx_work_run(drv);
+	/* replaced by deinit or init while this run used it */
+	if (drv->work_retired) {
+		drv->work_retired->qvx_ccx_mngr_detach(drv->work_retired);
+		drv->work_retired = NULL;
+	}
+	drv->work_ccx = NULL;
+	qvx_work_set_task(drv, NULL);
 }
 
 static int qvx_drv_mngr_init(struct qvx_drv_mngr *drv, void *context)
@@ -268,9 +314,10 @@ static int qvx_drv_recv_notification(struct qvx_drv_mngr *drv, u8 *report,
 	int status = QVX_SUCCESS;
 
 	QVX_TRACE("FUNC INIT: %s\n", __func__);
-	if (!drv || !report || !drv->ccx_iface) {
+	ccx = drv ? rcu_dereference_raw(drv->ccx_iface) : NULL;
+	if (!ccx || !report) {
 		QVX_ERR("%s :recv failed: qvx_drv->ccx_iface = %p ccx_qvx_report = %p\n",
-			__func__, drv ? drv->ccx_iface : NULL, report);
+			__func__, ccx, report);
 		return QVX_INVALID_PRM;
 	}
 	memset(&tx, 0, sizeof(tx));
@@ -280,7 +327,6 @@ static int qvx_drv_recv_notification(struct qvx_drv_mngr *drv, u8 *report,
 		QVX_ERR("%s Device NOT Connected\n", __func__);
 		goto out;
 	}
-	ccx = drv->ccx_iface;
 	if (ccx->qvx_ccx_recv_notification(ccx, report, length, report_type,
 					   &tx) != CCX_SUCCESS) {
 		QVX_ERR("Error in parsing the qvx ccx receive notification");
@@ -317,12 +363,12 @@ static int qvx_drv_bld_assoc_info(struct qvx_drv_mngr *drv, void *assoc_info,
 	u8 *dest;
 	int status;
 
-	if (!drv || !assoc_info || !drv->ccx_iface) {
+	ccx = drv ? rcu_dereference_raw(drv->ccx_iface) : NULL;
+	if (!ccx || !assoc_info) {
 		QVX_ERR("%s Invalid parameter qvx_drv=%p assoc_info=%p\n",
 			__func__, drv, assoc_info);
 		return QVX_INVALID_PRM;
 	}
-	ccx = drv->ccx_iface;
 	memset(&info, 0, sizeof(info));
 	info.ccx_bld_type = QVX_CCX_BUILD_ASSOC_IE;
 	info.out_buff = assoc_buff;
@@ -361,6 +407,7 @@ static int __init qvx_drv_init(void)
 		goto out_free_drv;
 	}
 	INIT_WORK(&drv->work_structure_rx, qvx_work);
+	spin_lock_init(&drv->work_lock);
 	qvx_rx_list_init(drv);
 	drv->qvx_drv_mngr_init = qvx_drv_mngr_init;
 	drv->qvx_drv_mngr_deinit = qvx_drv_mngr_deinit;

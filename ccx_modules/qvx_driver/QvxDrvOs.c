@@ -34,6 +34,12 @@ void os_mem_free(void *ptr)
 		kfree(ptr);
 }
 
+void os_memzero(void *ptr, u16 size)
+{
+	if (size)
+		memset(ptr, 0, size);
+}
+
 void os_memcpy(void *dest, const void *src, u32 len)
 {
 	memcpy(dest, src, len);
@@ -56,4 +62,37 @@ u8 *os_tx_buff_put(struct sk_buff *skb, u32 len)
 	ret = skb_put(skb, len);
 	QVX_TRACE("%s ret=%p framelen=%d\n", __func__, ret, skb->len);
 	return ret;
+}
+
+/*
+ * Transmit buffers: frames leave the module through send_tx, so these are
+ * never called; a buffer is not allocated, reserved or sent here.
+ */
+struct sk_buff *os_tx_buff_alloc(u32 len)
+{
+	(void)len;
+	return NULL;
+}
+
+void os_tx_buff_reserve(struct sk_buff *skb, u32 len)
+{
+	(void)skb;
+	(void)len;
+}
+
+/* Sends nothing: the frame stays the caller's. */
+void os_tx_buff_send(struct sk_buff *skb)
+{
+	(void)skb;
+}
+
+void os_tx_buff_free(struct sk_buff *skb)
+{
+	kfree_skb(skb);
+}
+
+/* A second header over the same data, or null. */
+struct sk_buff *os_tx_buff_clone(struct sk_buff *skb)
+{
+	return skb ? skb_clone(skb, GFP_ATOMIC) : NULL;
 }

@@ -32,11 +32,25 @@
 					    __alignof__(((type *)0)->next)),   \
 		       #type "." #next " follows " #prev)
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 void *os_mem_alloc(s16 size);
 void *os_mem_alloc_len(u32 len);
 void os_mem_free(void *ptr);
+void os_memzero(void *ptr, u16 size);
 void os_memcpy(void *dest, const void *src, u32 len);
 int os_memcmp(const void *a, const void *b, u32 len);
 u8 *os_tx_buff_put(struct sk_buff *skb, u32 len);
+struct sk_buff *os_tx_buff_alloc(u32 len);
+void os_tx_buff_reserve(struct sk_buff *skb, u32 len);
+void os_tx_buff_send(struct sk_buff *skb);
+void os_tx_buff_free(struct sk_buff *skb);
+struct sk_buff *os_tx_buff_clone(struct sk_buff *skb);
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif /* QVX_DRV_OS_H */

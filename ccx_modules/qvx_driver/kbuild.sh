@@ -1,7 +1,7 @@
 #!/bin/sh
-# Compile check of the CCX module with kbuild against the newest Debian
-# linux-headers-*-amd64 tree (never the running kernel's). kbuild writes beside
-# its sources, so it runs on links in the build tree.
+# Compile check of the CCX module with kbuild against the headers that
+# kernel_headers.sh names. kbuild writes beside its sources, so it runs on
+# links in the build tree.
 # Usage: kbuild.sh <module source dir> <wlan include dir> <build dir> <stage dir>
 set -eu
 src=$1
@@ -9,11 +9,7 @@ wlan_include=$2
 out=$3
 stage=$4
 
-kdir=$(ls -d /usr/src/linux-headers-*-amd64 2>/dev/null | sort -V | tail -n 1)
-if [ -z "$kdir" ]; then
-  echo "kbuild.sh: no /usr/src/linux-headers-*-amd64 (install linux-headers-amd64)" >&2
-  exit 1
-fi
+kdir=$("$src/kernel_headers.sh")
 
 rm -rf "$out"
 mkdir -p "$out/CCX" "$out/include" "$out/kstub"

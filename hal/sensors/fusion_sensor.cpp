@@ -61,7 +61,7 @@ bool iNemoEngineSensor::firstEnable = false;
 iNemoEngineSensor::iNemoEngineSensor()
     : SensorBase(nullptr, kInputName), mInputReader(kReaderCapacity) {
     for (const Output& output : kOutputs) {
-        sensors_event_t& event = mPendingEvents[output.what];
+        sensors_event_t& event = mOutputs.event(output.what);
         event.version = sizeof(sensors_event_t);
         event.sensor = output.handle;
         event.type = output.type;
@@ -86,6 +86,15 @@ iNemoEngineSensor::iNemoEngineSensor()
 }
 
 iNemoEngineSensor::~iNemoEngineSensor() {
+    // Outputs still on are released, so that the sources switch off.
+    for (const Output& output : kOutputs) {
+        bool on;
+        {
+            std::lock_guard<std::mutex> lock(sMutex);
+            on = (mEnabled & (1 << output.what)) != 0;
+        }
+        if (on) enable(output.handle, 0, 0);
+    }
     gyr.reset();
     acc.reset();
 }
@@ -160,13 +169,16 @@ int iNemoEngineSensor::setDelayLocked(int32_t handle, int64_t ns) {
     int64_t ms = ns / 1000000;
     const int what = getWhatFromHandle(handle);
     if (what < 0) return what;
-    // A release asks the sources to drop the fusion's request; anything else keeps them at
-    // 10 ms at least.
-    const int64_t sourceNs = ms == -1 ? kReleaseNs : kSourcePeriodNs;
-    if (ms == -1) ms = 0;
-    if (gyr->setDelay(kFusionSourceHandle, sourceNs) < 0 ||
-        acc->setDelay(kFusionSourceHandle, sourceNs) < 0) {
-        return -1;
+    // A release drops the fusion's request at the sources once no output is on; anything else
+    // keeps them at 10 ms at least.
+    const bool release = ms == -1;
+    if (release) ms = 0;
+    if (!release || mEnabled == 0) {
+        const int64_t sourceNs = release ? kReleaseNs : kSourcePeriodNs;
+        if (gyr->setDelay(kFusionSourceHandle, sourceNs) < 0 ||
+            acc->setDelay(kFusionSourceHandle, sourceNs) < 0) {
+            return -1;
+        }
     }
     DelayBuffer[what] = ms < 0 ? 0 : ms;
     updateDecimationsLocked(gyroDelay_ms);
@@ -191,18 +203,23 @@ void iNemoEngineSensor::filterStepLocked() {
         ++DecimationCount[what];
         if (!(mEnabled & (1 << what)) || DecimationCount[what] < DecimationBuffer[what]) continue;
         DecimationCount[what] = 0;
-        if (output.get(mPendingEvents[what].data) != 0) break;
-        mPendingMask |= 1 << what;
+        if (output.get(mOutputs.event(what).data) != 0) break;
+        mOutputs.prepare(what, mSampleTime);
     }
+}
+
+bool iNemoEngineSensor::hasPendingEvents() const {
+    return mOutputs.any() || mInputReader.holdsRecords();
 }
 
 int iNemoEngineSensor::readEvents(sensors_event_t* data, int count) {
     if (count < 1) return -EINVAL;
-    const ssize_t n = mInputReader.fill(data_fd);
-    if (n < 0) return static_cast<int>(n);
-
     std::lock_guard<std::mutex> lock(sMutex);
-    int numEventReceived = 0;
+    int numEventReceived = mOutputs.deliver(mEnabled, &data, &count);
+    if (count == 0) return numEventReceived;
+    const ssize_t n = mInputReader.fillAfterHeld(data_fd);
+    if (n < 0) return numEventReceived > 0 ? numEventReceived : static_cast<int>(n);
+
     const input_event* event;
     while (count > 0 && mInputReader.readEvent(&event)) {
         if (event->type == EV_MSC) {
@@ -222,16 +239,7 @@ int iNemoEngineSensor::readEvents(sensors_event_t* data, int count) {
                 memcpy(mMag.v, kMagneticVector, sizeof(kMagneticVector));
                 if (mEnabled & kFilterMask) filterStepLocked();
             }
-            for (int what = 0; what < kWhats && mPendingMask != 0 && count > 0; ++what) {
-                if (!(mPendingMask & (1 << what))) continue;
-                mPendingMask &= ~(1 << what);
-                mPendingEvents[what].timestamp = mSampleTime;
-                if (mEnabled & (1 << what)) {
-                    *data++ = mPendingEvents[what];
-                    --count;
-                    ++numEventReceived;
-                }
-            }
+            numEventReceived += mOutputs.deliver(mEnabled, &data, &count);
         }
         mInputReader.next();
     }

@@ -12,6 +12,7 @@
 #include "accel_sensor.h"
 #include "gyro_sensor.h"
 #include "input_event_reader.h"
+#include "pending_outputs.h"
 #include "sensor_base.h"
 
 class iNemoEngineSensor : public SensorBase {
@@ -22,6 +23,7 @@ class iNemoEngineSensor : public SensorBase {
     ~iNemoEngineSensor() override;
 
     int readEvents(sensors_event_t* data, int count) override;
+    bool hasPendingEvents() const override;
     int setDelay(int32_t handle, int64_t ns) override;
     int enable(int32_t handle, int enabled, int type) override;
     int getWhatFromHandle(int32_t handle) override;
@@ -53,8 +55,7 @@ class iNemoEngineSensor : public SensorBase {
     // used by the polling thread only
     InputEventCircularReader mInputReader;
     int64_t mSampleTime = 0;
-    int mPendingMask = 0;
-    sensors_event_t mPendingEvents[kWhats] = {};
+    PendingOutputs mOutputs{kWhats};
     sensors_vec_t mAcc = {};
     sensors_vec_t mMag = {};
     sensors_vec_t mGyro = {};

@@ -65,6 +65,9 @@ int GyroSensor::switchOffLocked() {
 }
 
 void GyroSensor::periodRequestedLocked(int64_t ns) {
+    // A release (the fusion driver's) asks the accelerometer for nothing: the period written
+    // after it registers the gyroscope's new rate there.
+    if (ns < 0) return;
     acc->setDelay(SENSORS_GYROSCOPE_HANDLE, ns >= kAccMinPeriodNs ? ns : kAccMinPeriodNs);
 }
 

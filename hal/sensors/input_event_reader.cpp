@@ -31,9 +31,14 @@ ssize_t InputEventCircularReader::fill(int fd) {
     return static_cast<ssize_t>(records);
 }
 
+ssize_t InputEventCircularReader::fillAfterHeld(int fd) {
+    const ssize_t records = fill(fd);
+    return records < 0 && holdsRecords() ? 0 : records;
+}
+
 bool InputEventCircularReader::readEvent(const input_event** event) const {
     *event = current;
-    return free_space != mCapacity;
+    return holdsRecords();
 }
 
 void InputEventCircularReader::next() {

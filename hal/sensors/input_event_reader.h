@@ -19,6 +19,11 @@ class InputEventCircularReader {
     // the ring is full or nothing is waiting, -EINVAL for a read that is not whole records
     // (nothing is kept), -ENODEV at the end of the file (the device went away), or -errno.
     ssize_t fill(int fd);
+    // fill() for a driver's read: an error answers 0 while records are held, so that those are
+    // handed out first.
+    ssize_t fillAfterHeld(int fd);
+    // Whether records read are not handed out yet.
+    bool holdsRecords() const { return free_space != mCapacity; }
     // The oldest record held, while there is one.
     bool readEvent(const input_event** event) const;
     // Releases the record readEvent handed out.

@@ -78,7 +78,7 @@ int ChipSensor::getWhatFromHandle(int32_t) {
 
 bool ChipSensor::hasPendingEvents() const {
     std::lock_guard<std::mutex> lock(mMutex);
-    return mPending;
+    return mPending || mInputReader.holdsRecords();
 }
 
 int ChipSensor::enable(int32_t, int enabled, int) {
@@ -107,7 +107,7 @@ int ChipSensor::readEvents(sensors_event_t* data, int count) {
             return mEnabled ? 1 : 0;
         }
     }
-    const ssize_t n = mInputReader.fill(data_fd);
+    const ssize_t n = mInputReader.fillAfterHeld(data_fd);
     if (n < 0) return static_cast<int>(n);
 
     std::lock_guard<std::mutex> lock(mMutex);

@@ -35,7 +35,8 @@ MotionSensor::MotionSensor(const MotionBoard& board, int hardwareHandle, const M
       mHardwareHandle(hardwareHandle),
       mState(state),
       mTexts(texts),
-      mInputReader(kReaderCapacity) {}
+      mInputReader(kReaderCapacity),
+      mOutputs(state.whats) {}
 
 void MotionSensor::releaseAtClose(int handle) {
     bool registered;
@@ -47,7 +48,7 @@ void MotionSensor::releaseAtClose(int handle) {
 }
 
 sensors_event_t& MotionSensor::prepareOutput(int what, int handle, int type) {
-    sensors_event_t& event = mPendingEvents[what];
+    sensors_event_t& event = mOutputs.event(what);
     event.version = sizeof(sensors_event_t);
     event.sensor = handle;
     event.type = type;
@@ -63,7 +64,7 @@ void MotionSensor::logInputLookup(const char* found, const char* missing) const 
 }
 
 bool MotionSensor::hasPendingEvents() const {
-    return mPendingMask != 0 || mInitialPending;
+    return mOutputs.any() || mInitialPending || mInputReader.holdsRecords();
 }
 
 int MotionSensor::getWhatFromHandle(int32_t handle) {
@@ -195,32 +196,16 @@ bool MotionSensor::dueLocked(int what) {
 }
 
 sensors_event_t& MotionSensor::prepare(int what) {
-    mPendingMask |= 1 << what;
-    mPendingEvents[what].timestamp = mSampleTime;
-    return mPendingEvents[what];
-}
-
-int MotionSensor::deliverLocked(sensors_event_t** data, int* count) {
-    int written = 0;
-    for (int what = 0; what < mState.whats && mPendingMask != 0 && *count > 0; ++what) {
-        if (!(mPendingMask & (1 << what))) continue;
-        mPendingMask &= ~(1 << what);
-        if (mState.mEnabled & (1 << what)) {
-            *(*data)++ = mPendingEvents[what];
-            --*count;
-            ++written;
-        }
-    }
-    return written;
+    return mOutputs.prepare(what, mSampleTime);
 }
 
 int MotionSensor::readEvents(sensors_event_t* data, int count) {
     if (count < 1) return -EINVAL;
     mInitialPending = false;
     std::lock_guard<std::mutex> lock(mState.mutex);
-    int numEventReceived = deliverLocked(&data, &count);
+    int numEventReceived = mOutputs.deliver(mState.mEnabled, &data, &count);
     if (count == 0) return numEventReceived;
-    const ssize_t n = mInputReader.fill(data_fd);
+    const ssize_t n = mInputReader.fillAfterHeld(data_fd);
     if (n < 0) return numEventReceived > 0 ? numEventReceived : static_cast<int>(n);
 
     const input_event* event;
@@ -228,7 +213,7 @@ int MotionSensor::readEvents(sensors_event_t* data, int count) {
         switch (decodeMotionRecord(mBoard.protocol, *event, mBoard.scale, mRaw, &mSampleTime)) {
             case MotionRecord::kEndOfSample:
                 sampleLocked(mRaw);
-                numEventReceived += deliverLocked(&data, &count);
+                numEventReceived += mOutputs.deliver(mState.mEnabled, &data, &count);
                 break;
             case MotionRecord::kUnknownCode:
                 ALOGE(mTexts.unknownCode, event->type, event->code);

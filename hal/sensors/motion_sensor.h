@@ -11,9 +11,10 @@
 #include <mutex>
 
 #include "input_event_reader.h"
+#include "pending_outputs.h"
 #include "sensor_base.h"
 
-constexpr int kMaxMotionWhats = 11;
+constexpr int kMaxMotionWhats = PendingOutputs::kMaxWhats;
 
 // Class-wide state of one motion driver class. `mutex` is taken fusion, then gyroscope, then
 // accelerometer, and never held across poll().
@@ -127,7 +128,6 @@ class MotionSensor : public SensorBase {
   private:
     int writeMinDelayLocked();
     int setFullScaleLocked(int value);
-    int deliverLocked(sensors_event_t** data, int* count);
 
     // set in ctor, never change
     const MotionTexts& mTexts;
@@ -139,8 +139,7 @@ class MotionSensor : public SensorBase {
     InputEventCircularReader mInputReader;
     float mRaw[3] = {};
     int64_t mSampleTime = 0;
-    int mPendingMask = 0; // outputs due that did not fit into the caller's array yet
-    sensors_event_t mPendingEvents[kMaxMotionWhats] = {};
+    PendingOutputs mOutputs;
 };
 
 // A period request in ms: ns truncated; negative ones (the fusion driver's release) become 0,

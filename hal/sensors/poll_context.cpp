@@ -108,7 +108,6 @@ int sensors_poll_context_t::readDriver(size_t i, sensors_event_t* data, int coun
     if ((entry.revents & kGone) && !(entry.revents & POLLIN)) {
         entry.fd = -1; // gone: left in, poll would return at once for ever
         entry.revents = 0;
-        return 0;
     }
     if (!(entry.revents & POLLIN) && !drivers[i]->hasPendingEvents()) return 0;
     int nb = drivers[i]->readEvents(data, count);
@@ -120,11 +119,21 @@ int sensors_poll_context_t::readDriver(size_t i, sensors_event_t* data, int coun
     return nb;
 }
 
+bool sensors_poll_context_t::anyPending() const {
+    for (const auto& driver : drivers) {
+        if (driver->hasPendingEvents()) return true;
+    }
+    return false;
+}
+
 int sensors_poll_context_t::pollEvents(sensors_event_t* data, int count) {
     int nbEvents = 0;
     pollfd& flushEntry = pollFds.back();
     while (count > 0) {
-        const int n = poll(pollFds.data(), pollFds.size(), nbEvents ? 0 : -1);
+        // A driver holding events is read without waiting. Reading a driver with room left
+        // empties what it holds, so this ends in a wait for input or in events.
+        const bool wait = nbEvents == 0 && !anyPending();
+        const int n = poll(pollFds.data(), pollFds.size(), wait ? -1 : 0);
         if (n < 0) {
             if (errno == EINTR) continue;
             if (nbEvents > 0) return nbEvents;
@@ -147,7 +156,7 @@ int sensors_poll_context_t::pollEvents(sensors_event_t* data, int count) {
             }
             flushEntry.revents = 0;
         }
-        if (n == 0 || count == 0) break;
+        if (count == 0 || (n == 0 && nbEvents > 0)) break;
     }
     return nbEvents;
 }

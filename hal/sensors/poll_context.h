@@ -32,6 +32,8 @@ struct sensors_poll_context_t {
     static void tracePeriod(const char* function, int64_t ns);
     // Reads driver i if it is ready or pending; answers the events written.
     int readDriver(size_t i, sensors_event_t* data, int count);
+    // Whether a driver holds events it has not handed out yet.
+    bool anyPending() const;
 
     // set in ctor, never change (the poll thread may take a hung-up entry out of pollFds)
     std::vector<std::unique_ptr<SensorBase>> drivers;

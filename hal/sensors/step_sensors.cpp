@@ -94,9 +94,13 @@ int StepFunctionSensor::enable(int32_t handle, int enabled, int) {
     return 0;
 }
 
+bool StepFunctionSensor::hasPendingEvents() const {
+    return mInputReader.holdsRecords();
+}
+
 int StepFunctionSensor::readEvents(sensors_event_t* data, int count) {
     if (count < 1) return -EINVAL;
-    const ssize_t n = mInputReader.fill(data_fd);
+    const ssize_t n = mInputReader.fillAfterHeld(data_fd);
     if (n < 0) return static_cast<int>(n);
 
     int numEventReceived = 0;

@@ -34,6 +34,8 @@ class StepFunctionSensor : public SensorBase {
     ~StepFunctionSensor() override;
 
     int readEvents(sensors_event_t* data, int count) override;
+    // True while samples read are not handed out yet.
+    bool hasPendingEvents() const override;
     int enable(int32_t handle, int enabled, int type) override;
     int getWhatFromHandle(int32_t handle) override;
 

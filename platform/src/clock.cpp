@@ -1,6 +1,7 @@
 #include "cv/clock.h"
 
 #include <errno.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
@@ -52,6 +53,26 @@ extern "C" CV_EXPORT void cv_sleep_ms(uint64_t ms) {
 extern "C" CV_EXPORT uint64_t cv_clock_now_ns(void) {
     VirtualClock& clock = virtualClock();
     return clock.on ? clock.nowNs.load() : realNowNs();
+}
+
+extern "C" CV_EXPORT int cv_wait_readable(int fd, uint64_t timeout_ms) {
+    VirtualClock& clock = virtualClock();
+    pollfd entry{fd, POLLIN, 0};
+    if (clock.on) {
+        const int ready = poll(&entry, 1, 0);
+        if (ready == 0) clock.nowNs += timeout_ms * 1000000u;
+        return ready < 0 ? -1 : ready;
+    }
+    const uint64_t deadline = realNowNs() + timeout_ms * 1000000u;
+    for (;;) {
+        const uint64_t now = realNowNs();
+        const uint64_t leftMs = now < deadline ? (deadline - now + 999999u) / 1000000u : 0;
+        const int ready =
+                poll(&entry, 1, leftMs > INT32_MAX ? INT32_MAX : static_cast<int>(leftMs));
+        if (ready > 0) return 1;
+        if (ready < 0 && errno != EINTR) return -1;
+        if (ready == 0 && realNowNs() >= deadline) return 0;
+    }
 }
 
 extern "C" CV_EXPORT void cv_clock_set_virtual(int on) {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "cv/clock.h"
 #include "cvtest/child.h"
@@ -16,6 +18,41 @@ TEST(Clock, RealSleepWaits) {
     const uint64_t start = cv_clock_now_ns();
     cv_sleep_ms(2);
     EXPECT_GE(cv_clock_now_ns() - start, 2000000u);
+}
+
+// A connected socket pair: ends[0] is waited on, ends[1] writes to it.
+struct SocketPair {
+    int ends[2] = {-1, -1};
+    SocketPair() { EXPECT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends)); }
+    ~SocketPair() {
+        for (int fd : ends)
+            if (fd >= 0) close(fd);
+    }
+    void closeWriter() {
+        close(ends[1]);
+        ends[1] = -1;
+    }
+};
+
+TEST(Clock, VirtualWaitForReadingPassesTheTimeAtOnce) {
+    SocketPair pair;
+    cv_clock_set_virtual(1);
+    const uint64_t start = cv_clock_now_ns();
+    EXPECT_EQ(0, cv_wait_readable(pair.ends[0], 30000));
+    EXPECT_EQ(start + 30000000000u, cv_clock_now_ns());
+    ASSERT_EQ(1, write(pair.ends[1], "x", 1));
+    EXPECT_EQ(1, cv_wait_readable(pair.ends[0], 30000));
+    EXPECT_EQ(start + 30000000000u, cv_clock_now_ns()); // ready: no time passes
+    cv_clock_set_virtual(0);
+}
+
+TEST(Clock, RealWaitForReading) {
+    SocketPair pair;
+    const uint64_t start = cv_clock_now_ns();
+    EXPECT_EQ(0, cv_wait_readable(pair.ends[0], 20));
+    EXPECT_GE(cv_clock_now_ns() - start, 20000000u);
+    pair.closeWriter(); // the end of the stream can be read
+    EXPECT_EQ(1, cv_wait_readable(pair.ends[0], 60000));
 }
 
 TEST(Clock, ProgramStartedWithVirtualClockSleepsInVirtualTime) {

@@ -64,8 +64,8 @@ int read_sysfs(const char* path) {
     return nodeNumber(text);
 }
 
-void read_text_sysfs(const char* path, char* buffer, size_t size) {
-    readNode("read_text_sysfs", path, buffer, size);
+void read_text_sysfs(const char* path, char* buffer, size_t maxBytes) {
+    readNode("read_text_sysfs", path, buffer, maxBytes + 1);
 }
 
 int nodeNumber(const char* text) {

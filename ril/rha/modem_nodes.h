@@ -24,9 +24,10 @@ constexpr char kPrcm[] = "/sys/kernel/debug/prcm";
 void write_sysfs(const char* path, const char* value);
 // The node's leading decimal number; 0 when it has none or cannot be read (traced at level 1).
 int read_sysfs(const char* path);
-// Up to `size - 1` bytes of the node into `buffer`, which the call clears first; failures are
-// traced at level 1 and leave the buffer empty.
-void read_text_sysfs(const char* path, char* buffer, size_t size);
+// Reads up to `maxBytes` bytes of the node into `buffer`, which holds at least `maxBytes + 1`
+// (the text and its terminator) and is cleared first; failures are traced at level 1 and leave
+// the buffer empty.
+void read_text_sysfs(const char* path, char* buffer, size_t maxBytes);
 
 // The leading decimal number of a node's text (blanks and a sign allowed before it, clamped to
 // the int range); 0 when there is none.

@@ -6,6 +6,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <string>
 #include <vector>
 
 #include <cutils/properties.h>
@@ -24,7 +25,7 @@ constexpr unsigned kSupercapSleeps = 30;
 constexpr unsigned kPowerIndicatorSleeps = 500;
 constexpr unsigned kIgnitionPulseMs = 200;
 constexpr unsigned kUsbClockSettleMs = 2;
-// Large enough for the power and clock dump, with room for its terminator.
+// The power and clock dump: up to 16382 bytes, read into a cleared 16 KiB buffer.
 constexpr size_t kPrcmBufferSize = 16 * 1024;
 constexpr size_t kPrcmReadSize = 16382;
 
@@ -86,7 +87,7 @@ void trace_modem() {
 
     static_assert(kPrcmReadSize < kPrcmBufferSize, "the dump keeps its terminator");
     std::vector<char> dump(kPrcmBufferSize);
-    read_text_sysfs(kPrcm, dump.data(), kPrcmReadSize + 1);
+    read_text_sysfs(kPrcm, dump.data(), kPrcmReadSize);
     RILTrace(RIL_TRACE_INFO, "%s", dump.data());
 }
 
@@ -103,8 +104,12 @@ void setModemStatus(const char* value) {
 bool commandDeviceExists() {
     const char* port = commandPort();
     if (port[0] == '\0') return false;
+    // A relative name is taken from the root directory, as the daemon runs there.
+    std::string path;
+    if (port[0] != '/') path.push_back('/');
+    path.append(port);
     struct stat status;
-    return stat(cv::devicePath(port).c_str(), &status) == 0;
+    return stat(cv::devicePath(path.c_str()).c_str(), &status) == 0;
 }
 
 } // namespace rha

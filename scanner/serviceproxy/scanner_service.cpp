@@ -16,7 +16,8 @@ int scannerServiceisAlive() {
     mBinder = defaultServiceManager()->checkService(String16("qu1ckL1nkS3rv0x"));
     if (mBinder == nullptr) {
         ALOGW("Cannot connect to the scanner service");
-        // A proxy kept without its binder would be served, dead, forever.
+        // The proxy's service is gone: the next call looks it up again (the check above
+        // already refuses a proxy without its binder).
         mScannerServiceManager.clear();
         return 0;
     }

@@ -1,11 +1,39 @@
-/* Socket buffers and semaphores of the kernel-API shim. */
+/* Socket buffers of the kernel-API shim. */
 #include <errno.h>
-#include <linux/semaphore.h>
 #include <linux/skbuff.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
-#define KSHIM_EXPORT __attribute__((visibility("default")))
+#include "kshim_internal.h"
+
+/* What a buffer and its clones share; freed with the last of them. */
+struct kshim_skb_shared {
+	unsigned int users;
+	unsigned char *pages; /* the paged bytes */
+	unsigned char head[];
+};
+
+static unsigned int linearize_failures;
+
+static struct kshim_skb_shared *shared_alloc(unsigned int size)
+{
+	struct kshim_skb_shared *shared = malloc(sizeof(*shared) + size);
+
+	if (shared) {
+		shared->users = 1;
+		shared->pages = NULL;
+	}
+	return shared;
+}
+
+static void shared_put(struct kshim_skb_shared *shared)
+{
+	if (__atomic_sub_fetch(&shared->users, 1, __ATOMIC_ACQ_REL))
+		return;
+	free(shared->pages);
+	free(shared);
+}
 
 KSHIM_EXPORT struct sk_buff *alloc_skb(unsigned int size, gfp_t priority)
 {
@@ -15,15 +43,31 @@ KSHIM_EXPORT struct sk_buff *alloc_skb(unsigned int size, gfp_t priority)
 	skb = calloc(1, sizeof(*skb));
 	if (!skb)
 		return NULL;
-	skb->head = malloc(size ? size : 1);
-	if (!skb->head) {
+	skb->kshim_shared = shared_alloc(size);
+	if (!skb->kshim_shared) {
 		free(skb);
 		return NULL;
 	}
+	skb->head = skb->kshim_shared->head;
 	skb->data = skb->head;
 	skb->tail = skb->head;
 	skb->end = skb->head + size;
 	return skb;
+}
+
+struct sk_buff *skb_clone(struct sk_buff *skb, gfp_t priority)
+{
+	struct sk_buff *clone;
+
+	(void)priority;
+	clone = malloc(sizeof(*clone));
+	if (!clone)
+		return NULL;
+	*clone = *skb;
+	clone->next = NULL;
+	clone->prev = NULL;
+	__atomic_add_fetch(&skb->kshim_shared->users, 1, __ATOMIC_RELAXED);
+	return clone;
 }
 
 KSHIM_EXPORT void *skb_put(struct sk_buff *skb, unsigned int len)
@@ -44,55 +88,52 @@ KSHIM_EXPORT void kfree_skb(struct sk_buff *skb)
 {
 	if (!skb)
 		return;
-	free(skb->head);
+	shared_put(skb->kshim_shared);
 	free(skb);
 }
 
-static pthread_mutex_t fail_lock = PTHREAD_MUTEX_INITIALIZER;
-static unsigned int fail_count; /* guarded by fail_lock */
-
-KSHIM_EXPORT void kshim_fail_down_interruptible(unsigned int count)
+/* Moves the paged bytes behind the linear ones, into a head of its own. */
+int skb_linearize(struct sk_buff *skb)
 {
-	pthread_mutex_lock(&fail_lock);
-	fail_count = count;
-	pthread_mutex_unlock(&fail_lock);
-}
+	struct kshim_skb_shared *shared;
+	unsigned int headlen = skb_headlen(skb);
 
-static int take_failure(void)
-{
-	int fail;
-
-	pthread_mutex_lock(&fail_lock);
-	fail = fail_count > 0;
-	if (fail)
-		fail_count--;
-	pthread_mutex_unlock(&fail_lock);
-	return fail;
-}
-
-void sema_init(struct semaphore *sem, int val)
-{
-	pthread_mutex_init(&sem->lock, NULL);
-	pthread_cond_init(&sem->cond, NULL);
-	sem->count = (unsigned int)val;
-}
-
-int down_interruptible(struct semaphore *sem)
-{
-	if (take_failure())
-		return -EINTR;
-	pthread_mutex_lock(&sem->lock);
-	while (sem->count == 0)
-		pthread_cond_wait(&sem->cond, &sem->lock);
-	sem->count--;
-	pthread_mutex_unlock(&sem->lock);
+	if (!skb->data_len)
+		return 0;
+	if (kshim_failure_take(&linearize_failures))
+		return -ENOMEM;
+	shared = shared_alloc(skb->len);
+	if (!shared)
+		return -ENOMEM;
+	memcpy(shared->head, skb->data, headlen);
+	memcpy(shared->head + headlen, skb->kshim_shared->pages, skb->data_len);
+	shared_put(skb->kshim_shared);
+	skb->kshim_shared = shared;
+	skb->head = shared->head;
+	skb->data = shared->head;
+	skb->tail = shared->head + skb->len;
+	skb->end = skb->tail;
+	skb->data_len = 0;
 	return 0;
 }
 
-void up(struct semaphore *sem)
+KSHIM_EXPORT void kshim_skb_add_paged(struct sk_buff *skb, const void *bytes,
+				      unsigned int len)
 {
-	pthread_mutex_lock(&sem->lock);
-	sem->count++;
-	pthread_cond_signal(&sem->cond);
-	pthread_mutex_unlock(&sem->lock);
+	struct kshim_skb_shared *shared = skb->kshim_shared;
+	unsigned char *pages = realloc(shared->pages, skb->data_len + len);
+
+	if (!pages) {
+		fprintf(stderr, "kshim_skb_add_paged: out of memory\n");
+		abort();
+	}
+	memcpy(pages + skb->data_len, bytes, len);
+	shared->pages = pages;
+	skb->data_len += len;
+	skb->len += len;
+}
+
+KSHIM_EXPORT void kshim_fail_skb_linearize(unsigned int count)
+{
+	kshim_failure_arm(&linearize_failures, count);
 }

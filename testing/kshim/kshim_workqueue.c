@@ -1,7 +1,10 @@
 /* Work queues of the kernel-API shim: one thread per queue. */
 #include <linux/workqueue.h>
 #include <pthread.h>
+#include <stdio.h>
 #include <stdlib.h>
+
+#include "kshim_internal.h"
 
 struct workqueue_struct {
 	pthread_t thread;
@@ -12,6 +15,7 @@ struct workqueue_struct {
 	struct work_struct *last;
 	int running;
 	int stopping;
+	int waiters; /* in flush_workqueue() */
 };
 
 static void *worker(void *arg)
@@ -83,12 +87,30 @@ bool queue_work(struct workqueue_struct *wq, struct work_struct *work)
 	return queued;
 }
 
+/* From the queue's own worker this would never return: the kernel hangs. */
 void flush_workqueue(struct workqueue_struct *wq)
 {
+	if (pthread_equal(pthread_self(), wq->thread)) {
+		fprintf(stderr,
+			"flush_workqueue: called from its own worker\n");
+		abort();
+	}
 	pthread_mutex_lock(&wq->lock);
+	wq->waiters++;
 	while (wq->first || wq->running)
 		pthread_cond_wait(&wq->changed, &wq->lock);
+	wq->waiters--;
 	pthread_mutex_unlock(&wq->lock);
+}
+
+KSHIM_EXPORT int kshim_workqueue_waiters(struct workqueue_struct *wq)
+{
+	int waiters;
+
+	pthread_mutex_lock(&wq->lock);
+	waiters = wq->waiters;
+	pthread_mutex_unlock(&wq->lock);
+	return waiters;
 }
 
 void destroy_workqueue(struct workqueue_struct *wq)

@@ -15,8 +15,8 @@ int fakeSendTx(qvx_drv_mac_interface*, qvx_tx_param_t* param) {
     return gCurrent && param ? gCurrent->sendTx(*param) : 1;
 }
 
-int fakeTriggerEvent(qvx_drv_mac_interface*, uint32_t event, void* buff, uint32_t len) {
-    return gCurrent ? gCurrent->triggerEvent(event, buff, len) : 1;
+int fakeTriggerEvent(qvx_drv_mac_interface* iface, uint32_t event, void* buff, uint32_t len) {
+    return gCurrent && iface ? gCurrent->triggerEvent(iface->qvx_drv, event, buff, len) : 1;
 }
 
 } // namespace
@@ -54,6 +54,11 @@ void FakeMac80211::setKeepLogs(bool keep) {
     mKeepLogs = keep;
 }
 
+void FakeMac80211::setOnTriggerEvent(std::function<void()> action) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mOnTriggerEvent = std::move(action);
+}
+
 void FakeMac80211::holdAt(const std::string& text) {
     std::lock_guard<std::mutex> lock(mMutex);
     mHoldText = text;
@@ -85,6 +90,11 @@ void FakeMac80211::waitForLogs(const std::string& text, size_t count) {
 qvx_drv_mngr* FakeMac80211::manager() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mManager;
+}
+
+AttachedHooks FakeMac80211::hooks() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mHooks;
 }
 
 std::vector<KernelLogLine> FakeMac80211::logs() const {
@@ -120,9 +130,10 @@ std::vector<RaisedEvent> FakeMac80211::events() const {
     return mEvents;
 }
 
-qvx_drv_mac_interface* FakeMac80211::attach(qvx_drv_mngr* drv) {
+qvx_drv_mac_interface* FakeMac80211::attach(qvx_drv_mngr* drv, const AttachedHooks& hooks) {
     std::lock_guard<std::mutex> lock(mMutex);
     mManager = drv;
+    mHooks = hooks;
     if (mAttachNull) return nullptr;
     // The module frees it with the kernel allocator (the C heap in the shim).
     auto* iface = static_cast<qvx_drv_mac_interface*>(calloc(1, sizeof(qvx_drv_mac_interface)));
@@ -158,22 +169,28 @@ int FakeMac80211::sendTx(const qvx_tx_param_t& param) {
     return mSendTxResult;
 }
 
-int FakeMac80211::triggerEvent(uint32_t code, const void* buff, uint32_t len) {
-    std::lock_guard<std::mutex> lock(mMutex);
-    const auto* bytes = static_cast<const uint8_t*>(buff);
-    mEvents.push_back({code, std::vector<uint8_t>(bytes, bytes + len)});
-    return mTriggerEventResult;
+int FakeMac80211::triggerEvent(qvx_drv_mngr* drv, uint32_t code, const void* buff, uint32_t len) {
+    std::function<void()> action;
+    int result;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        const auto* bytes = static_cast<const uint8_t*>(buff);
+        mEvents.push_back({code, std::vector<uint8_t>(bytes, bytes + len), drv});
+        action = mOnTriggerEvent;
+        result = mTriggerEventResult;
+    }
+    if (action) action();
+    return result;
 }
 
 } // namespace cvtest
 
 using cvtest::gCurrent;
 
-extern "C" CV_EXPORT qvx_drv_mac_interface* qvx_mac80211_attach(qvx_drv_mngr* drv,
-                                                                qvx_drv_recv_notification_fn,
-                                                                qvx_drv_mngr_deinit_fn,
-                                                                qvx_drv_bld_assoc_info_fn) {
-    return gCurrent ? gCurrent->attach(drv) : nullptr;
+extern "C" CV_EXPORT qvx_drv_mac_interface* qvx_mac80211_attach(
+        qvx_drv_mngr* drv, qvx_drv_recv_notification_fn recvNotification,
+        qvx_drv_mngr_deinit_fn mngrDeinit, qvx_drv_bld_assoc_info_fn bldAssocInfo) {
+    return gCurrent ? gCurrent->attach(drv, {recvNotification, mngrDeinit, bldAssocInfo}) : nullptr;
 }
 
 extern "C" CV_EXPORT int ModulePriorityZoneEnabled(unsigned module, unsigned, unsigned zone) {

@@ -106,7 +106,10 @@ std::vector<uint8_t> FakeCpld::answerLocked(const std::vector<uint8_t>& bytes) {
             return {row.begin(), row.end()};
         }
         case 0xC2:
-            if (programmingLocked()) std::copy(data, data + 4, mUserCode.begin());
+            if (programmingLocked()) {
+                std::copy(data, data + 4, mUserCode.begin());
+                mUserCode[0] &= static_cast<uint8_t>(~mStuckUserCodeMask);
+            }
             return {};
         case 0xC0:
             return {mUserCode.begin(), mUserCode.end()};
@@ -154,6 +157,11 @@ void FakeCpld::stickBits(size_t index, uint8_t mask) {
     std::lock_guard<std::mutex> lock(mMutex);
     mStuckIndex = index;
     mStuckMask = mask;
+}
+
+void FakeCpld::stickUserCodeBits(uint8_t mask) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mStuckUserCodeMask = mask;
 }
 
 std::vector<uint8_t> FakeCpld::rows(int array) const {

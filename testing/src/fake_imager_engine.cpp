@@ -55,9 +55,9 @@ FakeImagerEngine::FakeImagerEngine() {
     setResponder([this](FakeI2cEngine&, const I2cMessage& write) { handleWrite(write); });
 }
 
-void FakeImagerEngine::setApplicationVersion(const std::string& version) {
+void FakeImagerEngine::setApplicationVersion(const std::string& version, uint8_t fill) {
     std::lock_guard<std::mutex> lock(mEngineMutex);
-    mFirmware = padded("APPL" + version, 12, 0xFF);
+    mFirmware = padded("APPL" + version, 12, fill);
 }
 
 void FakeImagerEngine::setBootloaderVersion(const std::string& version) {

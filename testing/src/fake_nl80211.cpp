@@ -150,14 +150,25 @@ void FakeNl80211::failConnect(int error) {
     mConnectError = error;
 }
 
-void FakeNl80211::answer(uint8_t command, std::vector<std::vector<uint8_t>> messages) {
+void FakeNl80211::answer(uint8_t command, std::vector<std::vector<uint8_t>> messages,
+                         uint16_t type) {
     std::lock_guard<std::mutex> lock(mMutex);
-    mScripts.push_back(Script{command, 0, std::move(messages)});
+    mScripts.push_back(Script{command, 0, std::move(messages), type});
 }
 
 void FakeNl80211::fail(uint8_t command, int error) {
     std::lock_guard<std::mutex> lock(mMutex);
-    mScripts.push_back(Script{command, error, {}});
+    mScripts.push_back(Script{command, error, {}, 0});
+}
+
+void FakeNl80211::holdNextRequest(std::chrono::milliseconds limit) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mHoldLimit = limit;
+}
+
+bool FakeNl80211::overlapped() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mOverlapped;
 }
 
 std::vector<FakeNl80211::Request> FakeNl80211::requests() const {
@@ -184,10 +195,20 @@ int FakeNl80211::connect() {
 }
 
 std::vector<Datagram> FakeNl80211::request(const Datagram& datagram) {
-    std::lock_guard<std::mutex> lock(mMutex);
+    std::unique_lock<std::mutex> lock(mMutex);
     mDatagrams.push_back(datagram);
     if (datagram.size() < kHeaderSize + kGenlHeaderSize) return {errorAnswer(datagram, EINVAL)};
     if (headerOf(datagram).nlmsg_type == kControllerId) return controllerAnswerLocked(datagram);
+    if (mHolding) {
+        mOverlapped = true;
+        mArrived.notify_all();
+    } else if (mHoldLimit.count() > 0) {
+        const std::chrono::milliseconds limit = mHoldLimit;
+        mHoldLimit = std::chrono::milliseconds(0);
+        mHolding = true;
+        mArrived.wait_for(lock, limit, [this] { return mOverlapped; });
+        mHolding = false;
+    }
     return familyAnswerLocked(datagram);
 }
 
@@ -220,10 +241,11 @@ std::vector<Datagram> FakeNl80211::familyAnswerLocked(const Datagram& request) c
     if (script == mScripts.rend()) return {errorAnswer(request, EOPNOTSUPP)};
     if (script->error != 0) return {errorAnswer(request, script->error)};
 
+    const uint16_t type = script->type != 0 ? script->type : mFamilyId;
     if ((header.nlmsg_flags & NLM_F_DUMP) == NLM_F_DUMP) {
         Datagram messages;
         for (const std::vector<uint8_t>& attrs : script->messages) {
-            const Datagram one = genlMessage(header, mFamilyId, NLM_F_MULTI, command, attrs);
+            const Datagram one = genlMessage(header, type, NLM_F_MULTI, command, attrs);
             messages.insert(messages.end(), one.begin(), one.end());
         }
         const int32_t done = 0;
@@ -236,7 +258,7 @@ std::vector<Datagram> FakeNl80211::familyAnswerLocked(const Datagram& request) c
     }
     std::vector<Datagram> out;
     for (const std::vector<uint8_t>& attrs : script->messages)
-        out.push_back(genlMessage(header, mFamilyId, 0, command, attrs));
+        out.push_back(genlMessage(header, type, 0, command, attrs));
     if (header.nlmsg_flags & NLM_F_ACK) out.push_back(errorAnswer(request, 0));
     return out;
 }

@@ -55,6 +55,28 @@ TEST(HwProps, EveryCodeGetsItsName) {
     }
 }
 
+// The device library answers 0 for an unset (negative) code, so -1 is met only here.
+TEST(HwProps, NotInitialisedHasANameOfItsOwn) {
+    for (const char* property :
+         {"cv.hw.wifi", "cv.hw.gps", "cv.hw.gsm", "cv.hw.reader", "cv.hw.modelID"}) {
+        SCOPED_TRACE(property);
+        ASSERT_NE(nullptr, tools::hwTypeName(property, -1));
+        EXPECT_STREQ("HW_NOT_INIT", tools::hwTypeName(property, -1));
+    }
+    const struct {
+        const char* property;
+        int code;
+        const char* name;
+    } others[] = {
+            {"cv.hw.wifi", -2, "WIFI_UNKNOWN"},       {"cv.hw.gps", 0, "GPS_UNKNOWN"},
+            {"cv.hw.gsm", -2, "GSM_UNKNOWN"},         {"cv.hw.reader", 240, "READER_UNKNOWN"},
+            {"cv.hw.modelID", 0, "DEVICEID_UNKNOWN"},
+    };
+    for (const auto& c : others)
+        EXPECT_STREQ(c.name, tools::hwTypeName(c.property, c.code)) << c.property;
+    EXPECT_EQ(nullptr, tools::hwTypeName("cv.hw.productno", -1));
+}
+
 TEST(HwProps, ProductNumberIsCutTo32Characters) {
     cvtest::DeviceRoot root;
     const std::string number = "0123456789ABCDEFGHIJ0123456789abcdefghij";

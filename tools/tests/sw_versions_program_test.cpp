@@ -118,6 +118,8 @@ TEST_F(SwVersionsProgram, EachUnreadablePartitionIsUnknownOnItsOwn) {
     mRoot.remove(std::string(kByName) + "bootloader");
     // The ramdisk record is cut after 3 bytes.
     partition("boot", cat({filler(48), k1_02_3_20150615, {0x01, 0x00, 0x07}}));
+    // The second recovery record is cut after 2 bytes.
+    partition("recovery", cat({filler(48), k3_01_0_20160102, {0x03, 0x01}}));
     mRoot.setProperty("ro.build.id", "");
 
     const cvtest::ChildResult result = run({"--mode", "android"});
@@ -131,6 +133,8 @@ TEST_F(SwVersionsProgram, EachUnreadablePartitionIsUnknownOnItsOwn) {
             "get_bootloader_version: ERROR!\n"
             "get_boot_version: Read 3 bytes from file\n"
             "get_boot_version: ERROR!\n"
+            "get_recovery_version: Read 2 bytes from file\n"
+            "get_recovery_version: ERROR!\n"
             "[X-Loader]\n"
             "ro.xloader.id is: Unknown\n"
             "[Bootloader]\n"
@@ -140,7 +144,7 @@ TEST_F(SwVersionsProgram, EachUnreadablePartitionIsUnknownOnItsOwn) {
             "[Ramdisk]\n"
             "ro.ramdisk.id is: Unknown\n"
             "[Recovery]\n"
-            "ro.recovery.id is: 3.01.0.20160102-3.01.1.20160103\n"
+            "ro.recovery.id is: Unknown\n"
             "[System]\n"
             "ro.system.id is: \n",
             result.out);
@@ -148,7 +152,7 @@ TEST_F(SwVersionsProgram, EachUnreadablePartitionIsUnknownOnItsOwn) {
     int errors = 0;
     for (const cvtest::LogLine& line : result.log())
         errors += line.priority == ANDROID_LOG_ERROR && line.tag == "cv-sw-versions";
-    EXPECT_EQ(3, errors);
+    EXPECT_EQ(4, errors);
 }
 
 TEST_F(SwVersionsProgram, LastModeCountsAndRecoveryReadsTheSystemPartition) {

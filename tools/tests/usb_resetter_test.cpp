@@ -1,3 +1,5 @@
+#include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,6 +12,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -33,6 +36,14 @@ struct UsbDevice : cv::FakeDevice {
         requests.emplace_back(request, arg);
         return 0;
     }
+    int open(int) override {
+        if (!opens) {
+            errno = EACCES;
+            return -1;
+        }
+        return kOpenNode;
+    }
+    bool opens = true;
     std::vector<std::pair<unsigned long, void*>> requests;
 };
 
@@ -44,6 +55,19 @@ class UsbReset : public testing::Test {
         auto fake = std::make_shared<UsbDevice>();
         cv::registerFakeDevice(node.c_str(), fake);
         return fake;
+    }
+    // Devices 003 to 006 beside the hub, and their names in the bus directory's listing order.
+    std::map<std::string, std::shared_ptr<UsbDevice>> fourDevices(std::vector<std::string>* order) {
+        std::map<std::string, std::shared_ptr<UsbDevice>> devices;
+        devices["001"] = device("001");
+        for (const char* name : {"003", "004", "005", "006"})
+            devices[name] = device(name);
+        std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(mRoot.path(kBus).c_str()), closedir);
+        while (const dirent* entry = readdir(dir.get())) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != ".." && name != "001") order->push_back(name);
+        }
+        return devices;
     }
     cvtest::DeviceRoot mRoot;
 };
@@ -57,6 +81,25 @@ TEST_F(UsbReset, ResetsTheDeviceButNeverTheRootHub) {
     EXPECT_TRUE(hub->requests.empty());
 }
 
+TEST_F(UsbReset, OnlyTheFirstListedDeviceIsReset) {
+    std::vector<std::string> order;
+    auto devices = fourDevices(&order);
+    ASSERT_EQ(4u, order.size());
+    tools::resetFirstUsbDevice();
+    for (const auto& [name, device] : devices)
+        EXPECT_EQ(name == order[0] ? 1u : 0u, device->requests.size()) << name;
+}
+
+TEST_F(UsbReset, AFirstDeviceThatDoesNotOpenResetsNothingThatRound) {
+    std::vector<std::string> order;
+    auto devices = fourDevices(&order);
+    ASSERT_EQ(4u, order.size());
+    devices[order[0]]->opens = false;
+    tools::resetFirstUsbDevice();
+    for (const auto& [name, device] : devices)
+        EXPECT_TRUE(device->requests.empty()) << name;
+}
+
 TEST_F(UsbReset, NothingToResetIsNoError) {
     tools::resetFirstUsbDevice(); // no bus directory
     auto hub = device("001");
@@ -65,6 +108,83 @@ TEST_F(UsbReset, NothingToResetIsNoError) {
     mRoot.makeDir(std::string(kBus) + "/005");
     tools::resetFirstUsbDevice();
     EXPECT_TRUE(hub->requests.empty());
+}
+
+using Wake = tools::WatchedFile::Wake;
+
+class WatchedFile : public testing::Test {
+  protected:
+    std::optional<tools::WatchedFile> open() {
+        return tools::WatchedFile::open(mRoot.path("/watched").c_str());
+    }
+    cvtest::DeviceRoot mRoot;
+};
+
+// Reads of the file since the last call (a sysfs attribute is re-armed by a read).
+int reads(int inotify) {
+    int count = 0;
+    alignas(inotify_event) char buf[4096];
+    ssize_t n;
+    while ((n = read(inotify, buf, sizeof(buf))) > 0) {
+        for (char* p = buf; p < buf + n; p += sizeof(inotify_event)) {
+            const auto* event = reinterpret_cast<const inotify_event*>(p);
+            count += (event->mask & IN_ACCESS) != 0;
+            p += event->len;
+        }
+    }
+    return count;
+}
+
+TEST_F(WatchedFile, ARegularFileWakesOnlyOnItsChangeNotificationAndIsReadAgain) {
+    mRoot.write("/watched", "1\n"); // readable at every moment, as a sysfs attribute is
+    const int inotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(inotify, 0);
+    ASSERT_GE(inotify_add_watch(inotify, mRoot.path("/watched").c_str(), IN_ACCESS), 0);
+    auto watched = open();
+    ASSERT_TRUE(watched);
+    EXPECT_EQ(1, reads(inotify)) << "read once at the start";
+    EXPECT_EQ(Wake::kNothing, watched->wait(0));
+
+    // The change notification of a sysfs attribute, twice before the wait: one change.
+    auto attribute = std::make_shared<cv::FakeDevice>();
+    cv::registerFakeDevice("/watched", attribute);
+    EXPECT_EQ(Wake::kNothing, watched->wait(0));
+    EXPECT_EQ(0, reads(inotify));
+    attribute->notify();
+    attribute->notify();
+    EXPECT_EQ(Wake::kChange, watched->wait(0));
+    EXPECT_EQ(1, reads(inotify)) << "read again after the change";
+    EXPECT_EQ(Wake::kNothing, watched->wait(0));
+    // Input alone is no change of an attribute.
+    attribute->notify(POLLIN);
+    EXPECT_EQ(Wake::kNothing, watched->wait(0));
+    EXPECT_EQ(0, reads(inotify));
+    cv::unregisterFakeDevice("/watched");
+    close(inotify);
+}
+
+TEST_F(WatchedFile, AFifoWakesOncePerBurstOfInputAndOutlivesItsWriters) {
+    mRoot.makeFifo("/watched");
+    auto watched = open();
+    ASSERT_TRUE(watched);
+    EXPECT_EQ(Wake::kNothing, watched->wait(0));
+    for (int writerRound = 0; writerRound < 2; ++writerRound) {
+        const int writer = ::open(mRoot.path("/watched").c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        ASSERT_EQ(2, write(writer, "a\n", 2));
+        ASSERT_EQ(2, write(writer, "b\n", 2));
+        EXPECT_EQ(Wake::kChange, watched->wait(0));
+        EXPECT_EQ(Wake::kNothing, watched->wait(0));
+        close(writer);
+        // The hang-up reopens the FIFO, which then waits for the next writer.
+        EXPECT_EQ(Wake::kNothing, watched->wait(0));
+    }
+    // A FIFO that went away while reopened: the watch is lost.
+    const int writer = ::open(mRoot.path("/watched").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    close(writer);
+    mRoot.remove("/watched");
+    EXPECT_EQ(Wake::kLost, watched->wait(0));
 }
 
 class UsbResetterProgram : public testing::Test {
@@ -164,6 +284,40 @@ TEST_F(UsbResetterProgram, OneWriteOneResetAndAnIdleWait) {
     EXPECT_TRUE(events["001"].empty());
     EXPECT_LT(cpu * 100, wall) << cpu.count() << " ms of CPU";
     close(inotify);
+}
+
+TEST_F(UsbResetterProgram, AFileThatNeverChangesNeverResetsAndCostsNoCpu) {
+    mRoot.write(std::string(kBus) + "/001", "");
+    mRoot.write(std::string(kBus) + "/004", "");
+    mRoot.write("/watched", "1\n");
+    const int bus = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    const int file = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(bus, 0);
+    ASSERT_GE(file, 0);
+    ASSERT_GE(inotify_add_watch(bus, mRoot.path(kBus).c_str(), IN_OPEN), 0);
+    ASSERT_GE(inotify_add_watch(file, mRoot.path("/watched").c_str(), IN_OPEN), 0);
+
+    cvtest::ChildOptions options;
+    options.env["CV_DEVICE_ROOT"] = mRoot.dir();
+    cvtest::Child child = cvtest::Child::start({program(), mRoot.path("/watched")}, options);
+    // Measured once the program has opened the file, past its start-up.
+    pollfd opened = {file, POLLIN, 0};
+    ASSERT_EQ(1, poll(&opened, 1, 10000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto cpu0 = cpuTime(child.pid());
+    const auto wall0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto cpu = cpuTime(child.pid()) - cpu0;
+    const auto wall = std::chrono::steady_clock::now() - wall0;
+    const auto events = busEvents(bus);
+
+    child.kill(SIGTERM);
+    ASSERT_TRUE(child.wait(std::chrono::seconds(10)));
+    EXPECT_EQ(SIGTERM, child.result().signal);
+    EXPECT_TRUE(events.empty()) << events.size() << " bus entries opened";
+    EXPECT_LT(cpu * 100, wall) << cpu.count() << " ms of CPU";
+    close(bus);
+    close(file);
 }
 
 } // namespace

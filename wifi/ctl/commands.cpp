@@ -10,14 +10,15 @@ namespace wlan {
 
 namespace {
 
-// Requests that read a reply: name, command, flags, request builder, reply parser.
+// Requests that read a reply, in the order of Command: command, flags, request builder, reply
+// parser.
 const Nl80211Command kCommands[] = {
-        {"wiphy dump", NL80211_CMD_GET_WIPHY, NLM_F_DUMP, nullptr, wiphy_dump_handler},
-        {"station", NL80211_CMD_GET_STATION, 0, nullptr, nlCallback_station},
-        {"regulatory", NL80211_CMD_GET_REG, 0, nullptr, reg_reply_handler},
-        {"version", DRV_CMD_GET_VERSION, 0, nullptr, version_reply_handler},
-        {"operating frequency", DRV_CMD_GET_OPER_FREQ, 0, nullptr, oper_freq_reply_handler},
-        {"transmit power", DRV_CMD_GET_TX_POWER, 0, nullptr, tx_power_reply_handler},
+        {NL80211_CMD_GET_WIPHY, NLM_F_DUMP, nullptr, wiphy_dump_handler},
+        {NL80211_CMD_GET_STATION, 0, nullptr, nlCallback_station},
+        {NL80211_CMD_GET_REG, 0, nullptr, reg_reply_handler},
+        {DRV_CMD_GET_VERSION, 0, nullptr, version_reply_handler},
+        {DRV_CMD_GET_OPER_FREQ, 0, nullptr, oper_freq_reply_handler},
+        {DRV_CMD_GET_TX_POWER, 0, nullptr, tx_power_reply_handler},
 };
 static_assert(sizeof(kCommands) / sizeof(kCommands[0]) == static_cast<size_t>(Command::kCount),
               "one row per command");

@@ -66,8 +66,7 @@ int addValues(nl_msg* message, const void* arg) {
 
 int sendValues(int cmd, const int* attrIds, int count, const uint32_t* values) {
     const ValuesArgs args{attrIds, count, values};
-    const wlan::Nl80211Command command{"driver values", static_cast<uint8_t>(cmd), 0, addValues,
-                                       nullptr};
+    const wlan::Nl80211Command command{static_cast<uint8_t>(cmd), 0, addValues, nullptr};
     return wlan::sendDriverCommand(command, &args);
 }
 
@@ -75,16 +74,14 @@ int sendValues(int cmd, const int* attrIds, int count, const uint32_t* values) {
 
 int nl80211_send_driver(int cmd, int attr, const void* record, int length) {
     const RecordArgs args{attr, record, length};
-    const wlan::Nl80211Command command{"driver record", static_cast<uint8_t>(cmd), 0, addRecordCopy,
-                                       nullptr};
+    const wlan::Nl80211Command command{static_cast<uint8_t>(cmd), 0, addRecordCopy, nullptr};
     return wlan::sendDriverCommand(command, &args);
 }
 
 int nl80211_send_CCX(int cmd, const int attr_ids[4], int kind,
                      const NL80211_CAC_params_driver* record) {
     const CacArgs args{attr_ids, kind, record};
-    const wlan::Nl80211Command command{"admission control", static_cast<uint8_t>(cmd), 0,
-                                       addCacRequest, nullptr};
+    const wlan::Nl80211Command command{static_cast<uint8_t>(cmd), 0, addCacRequest, nullptr};
     return wlan::sendDriverCommand(command, &args);
 }
 

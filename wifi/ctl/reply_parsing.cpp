@@ -1,11 +1,9 @@
 #include "reply_parsing.h"
 
-#include <netlink/errno.h>
 #include <netlink/genl/genl.h>
 #include <string.h>
 
 #include <algorithm>
-#include <vector>
 
 #include "driver_params.h"
 #include "nl80211_log.h"
@@ -15,11 +13,10 @@ namespace wlan {
 
 namespace {
 
-// Exact sizes for the scalars, NUL-terminated texts.
+// What the handlers' results depend on: exact sizes for the scalars, NUL-terminated texts.
 struct ReplyPolicy {
     nla_policy table[NL80211_ATTR_MAX_PARSED + 1] = {};
     ReplyPolicy() {
-        table[NL80211_ATTR_WIPHY_NAME] = {NLA_STRING, 0, 0};
         table[NL80211_ATTR_STA_INFO] = {NLA_NESTED, 0, 0};
         table[NL80211_ATTR_WIPHY_BANDS] = {NLA_NESTED, 0, 0};
         table[NL80211_ATTR_REG_ALPHA2] = {NLA_STRING, 0, 0};
@@ -51,21 +48,6 @@ void copyText(const nlattr* attr, char* out, size_t size) {
     const size_t length = strnlen(text, std::min(static_cast<size_t>(nla_len(attr)), size - 1));
     memcpy(out, text, length);
     out[length] = '\0';
-}
-
-int handleReplyBytes(nl_recvmsg_msg_cb_t handler, const uint8_t* bytes, size_t size, void* buffer) {
-    nlmsghdr header;
-    if (size < sizeof(header)) return -NLE_MSG_TOOSHORT;
-    memcpy(&header, bytes, sizeof(header));
-    if (header.nlmsg_len < sizeof(header) || header.nlmsg_len > size) return -NLE_MSG_TOOSHORT;
-    // nlmsg_convert copies nlmsg_len bytes from an aligned header.
-    std::vector<uint32_t> aligned((header.nlmsg_len + 3) / 4);
-    memcpy(aligned.data(), bytes, header.nlmsg_len);
-    nl_msg* message = nlmsg_convert(reinterpret_cast<nlmsghdr*>(aligned.data()));
-    if (message == nullptr) return -NLE_NOMEM;
-    const int status = handler(message, buffer);
-    nlmsg_free(message);
-    return status;
 }
 
 } // namespace wlan

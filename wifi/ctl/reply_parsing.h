@@ -26,11 +26,6 @@ int parseReply(nl_msg* message, ReplyAttrs& attrs, const char* errorFormat = "Pa
 // Copies the text of `attr` into `out`, cut to `size` - 1 bytes and NUL-terminated.
 void copyText(const nlattr* attr, char* out, size_t size);
 
-// Runs `handler` on one reply given as bytes, as the reply loop would: its status, or
-// -NLE_MSG_TOOSHORT when the bytes hold no whole netlink message. The message must carry the
-// resolved family's id (0 while no connection is open). The entry for fuzzing the handlers.
-int handleReplyBytes(nl_recvmsg_msg_cb_t handler, const uint8_t* bytes, size_t size, void* buffer);
-
 // Reply handlers (NL_SKIP once a message was handled; libnl's own messages go on with NL_OK).
 int wiphy_dump_handler(nl_msg* message, void* list);
 int nlCallback_station(nl_msg* message, void* rssi);

@@ -15,7 +15,6 @@ using AttrBuilder = int (*)(nl_msg* message, const void* args);
 
 // One row of the command table.
 struct Nl80211Command {
-    const char* name;
     uint8_t command;
     int flags;                   // NLM_F_DUMP for the wiphy dump, else 0
     AttrBuilder build;           // null: the interface index only

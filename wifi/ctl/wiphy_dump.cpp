@@ -11,42 +11,21 @@ namespace wlan {
 
 namespace {
 
-struct BandPolicy {
-    nla_policy table[NL80211_BAND_ATTR_MAX_PARSED + 1] = {};
-    BandPolicy() {
-        table[NL80211_BAND_ATTR_FREQS] = {NLA_NESTED, 0, 0};
-        table[NL80211_BAND_ATTR_RATES] = {NLA_NESTED, 0, 0};
-        table[NL80211_BAND_ATTR_HT_MCS_SET] = {NLA_UNSPEC, 16, 16};
-        table[NL80211_BAND_ATTR_HT_CAPA] = {NLA_U16, 0, 2};
-        table[NL80211_BAND_ATTR_HT_AMPDU_FACTOR] = {NLA_U8, 0, 1};
-        table[NL80211_BAND_ATTR_HT_AMPDU_DENSITY] = {NLA_U8, 0, 1};
-    }
-};
-
+// Only what the channel list depends on is checked by a policy: the frequency of an entry. An
+// attribute that only feeds the trace is traced when it has its exact size, else skipped.
 struct FrequencyPolicy {
     nla_policy table[NL80211_FREQUENCY_ATTR_MAX_PARSED + 1] = {};
-    FrequencyPolicy() {
-        table[NL80211_FREQUENCY_ATTR_FREQ] = {NLA_U32, 0, 4};
-        table[NL80211_FREQUENCY_ATTR_DISABLED] = {NLA_FLAG, 0, 0};
-        table[NL80211_FREQUENCY_ATTR_PASSIVE_SCAN] = {NLA_FLAG, 0, 0};
-        table[NL80211_FREQUENCY_ATTR_NO_IBSS] = {NLA_FLAG, 0, 0};
-        table[NL80211_FREQUENCY_ATTR_RADAR] = {NLA_FLAG, 0, 0};
-        table[NL80211_FREQUENCY_ATTR_MAX_TX_POWER] = {NLA_U32, 0, 4};
-    }
+    FrequencyPolicy() { table[NL80211_FREQUENCY_ATTR_FREQ] = {NLA_U32, 0, 4}; }
 };
+
+const FrequencyPolicy kFrequencyPolicy;
 
 constexpr int kBitrateAttrMax = NL80211_BITRATE_ATTR_2GHZ_SHORTPREAMBLE;
-struct BitratePolicy {
-    nla_policy table[kBitrateAttrMax + 1] = {};
-    BitratePolicy() {
-        table[NL80211_BITRATE_ATTR_RATE] = {NLA_U32, 0, 4};
-        table[NL80211_BITRATE_ATTR_2GHZ_SHORTPREAMBLE] = {NLA_FLAG, 0, 0};
-    }
-};
 
-const BandPolicy kBandPolicy;
-const FrequencyPolicy kFrequencyPolicy;
-const BitratePolicy kBitratePolicy;
+// `attr` when present with exactly `size` bytes of payload, else null.
+const nlattr* sized(const nlattr* attr, int size) {
+    return attr != nullptr && nla_len(attr) == size ? attr : nullptr;
+}
 
 // Traces the flag list of a frequency: " (" first, ", " between, ")" last.
 void traceFrequencyFlags(nlattr* const* freq) {
@@ -84,10 +63,8 @@ int collectFrequencies(nlattr* freqs, channel_list_t* list) {
         const int channel = ieee80211_frequency_to_channel(mhz);
         NL80211_PRINT(0, "\t\t\t* %d MHz [%d]", mhz, channel);
         const bool disabled = freq[NL80211_FREQUENCY_ATTR_DISABLED] != nullptr;
-        if (!disabled && freq[NL80211_FREQUENCY_ATTR_MAX_TX_POWER]) {
-            NL80211_PRINT(0, " (%.1f dBm)",
-                          0.01 * nla_get_u32(freq[NL80211_FREQUENCY_ATTR_MAX_TX_POWER]));
-        }
+        const nlattr* power = sized(freq[NL80211_FREQUENCY_ATTR_MAX_TX_POWER], 4);
+        if (!disabled && power) NL80211_PRINT(0, " (%.1f dBm)", 0.01 * nla_get_u32(power));
         traceFrequencyFlags(freq);
         NL80211_PRINT(0, "\n");
         // Disabled channels are dropped; at most NL80211_MAX_CHANNELS are kept.
@@ -97,41 +74,41 @@ int collectFrequencies(nlattr* freqs, channel_list_t* list) {
     return 0;
 }
 
-int traceBitrates(nlattr* rates) {
+// Rates only feed the trace: an entry that does not parse is skipped.
+void traceBitrates(nlattr* rates) {
     NL80211_PRINT(0, "\t\tBitrates (non-HT):\n");
     nlattr* entry;
     int remaining;
     nla_for_each_nested(entry, rates, remaining) {
         nlattr* rate[kBitrateAttrMax + 1];
-        const int err = nla_parse_nested(rate, kBitrateAttrMax, entry, kBitratePolicy.table);
-        if (err < 0) return err;
-        if (!rate[NL80211_BITRATE_ATTR_RATE]) continue;
-        NL80211_PRINT(0, "\t\t\t* %2.1f Mbps", 0.1 * nla_get_u32(rate[NL80211_BITRATE_ATTR_RATE]));
+        if (nla_parse_nested(rate, kBitrateAttrMax, entry, nullptr) < 0) continue;
+        const nlattr* value = sized(rate[NL80211_BITRATE_ATTR_RATE], 4);
+        if (!value) continue;
+        NL80211_PRINT(0, "\t\t\t* %2.1f Mbps", 0.1 * nla_get_u32(value));
         if (rate[NL80211_BITRATE_ATTR_2GHZ_SHORTPREAMBLE])
             NL80211_PRINT(0, " (short preamble supported)");
         NL80211_PRINT(0, "\n");
     }
-    return 0;
 }
 
 int parseBand(nlattr* entry, int number, channel_list_t* list) {
     nlattr* band[NL80211_BAND_ATTR_MAX_PARSED + 1];
-    int err = nla_parse_nested(band, NL80211_BAND_ATTR_MAX_PARSED, entry, kBandPolicy.table);
+    const int err = nla_parse_nested(band, NL80211_BAND_ATTR_MAX_PARSED, entry, nullptr);
     if (err < 0) return err;
     NL80211_PRINT(0, "\tBand %d:\n", number);
-    if (band[NL80211_BAND_ATTR_HT_CAPA])
-        print_ht_capability(nla_get_u16(band[NL80211_BAND_ATTR_HT_CAPA]));
-    if (band[NL80211_BAND_ATTR_HT_AMPDU_FACTOR])
-        print_ampdu_length(nla_get_u8(band[NL80211_BAND_ATTR_HT_AMPDU_FACTOR]));
-    if (band[NL80211_BAND_ATTR_HT_AMPDU_DENSITY])
-        print_ampdu_spacing(nla_get_u8(band[NL80211_BAND_ATTR_HT_AMPDU_DENSITY]));
-    if (band[NL80211_BAND_ATTR_HT_MCS_SET])
-        print_ht_mcs(static_cast<const uint8_t*>(nla_data(band[NL80211_BAND_ATTR_HT_MCS_SET])));
+    if (const nlattr* capa = sized(band[NL80211_BAND_ATTR_HT_CAPA], 2))
+        print_ht_capability(nla_get_u16(capa));
+    if (const nlattr* factor = sized(band[NL80211_BAND_ATTR_HT_AMPDU_FACTOR], 1))
+        print_ampdu_length(nla_get_u8(factor));
+    if (const nlattr* density = sized(band[NL80211_BAND_ATTR_HT_AMPDU_DENSITY], 1))
+        print_ampdu_spacing(nla_get_u8(density));
+    if (const nlattr* mcs = sized(band[NL80211_BAND_ATTR_HT_MCS_SET], 16))
+        print_ht_mcs(static_cast<const uint8_t*>(nla_data(mcs)));
     if (band[NL80211_BAND_ATTR_FREQS]) {
-        err = collectFrequencies(band[NL80211_BAND_ATTR_FREQS], list);
-        if (err < 0) return err;
+        const int collected = collectFrequencies(band[NL80211_BAND_ATTR_FREQS], list);
+        if (collected < 0) return collected;
     }
-    if (band[NL80211_BAND_ATTR_RATES]) return traceBitrates(band[NL80211_BAND_ATTR_RATES]);
+    if (band[NL80211_BAND_ATTR_RATES]) traceBitrates(band[NL80211_BAND_ATTR_RATES]);
     return 0;
 }
 
@@ -142,8 +119,10 @@ int wiphy_dump_handler(nl_msg* message, void* arg) {
     const int parsed = parseReply(message, attrs);
     if (parsed != kReplyParsed) return parsed;
     NL80211_PRINT(0, "genlmsg_parse successful\n");
-    if (attrs[NL80211_ATTR_WIPHY_NAME])
-        NL80211_PRINT(0, "Wiphy %s\n", nla_get_string(attrs[NL80211_ATTR_WIPHY_NAME]));
+    const nlattr* name = attrs[NL80211_ATTR_WIPHY_NAME];
+    if (name && nla_len(name) > 0 &&
+        static_cast<const char*>(nla_data(name))[nla_len(name) - 1] == '\0')
+        NL80211_PRINT(0, "Wiphy %s\n", static_cast<const char*>(nla_data(name)));
     if (!attrs[NL80211_ATTR_WIPHY_BANDS]) return NL_SKIP;
 
     // The caller's record changes only once the whole reply parsed.

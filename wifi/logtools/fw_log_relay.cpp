@@ -48,6 +48,8 @@ class Relay {
     // Waits for the client's byte that asks for the next chunk.
     void gate();
     void send(const char* data, size_t size);
+    // Ends the connection so that every byte sent still arrives.
+    void closeClient();
     // Ends the run at the end of the log file or a read error.
     int finish();
 
@@ -96,8 +98,9 @@ bool Relay::acceptClient() {
 
 void Relay::gate() {
     char request;
-    // 0 (the client shut its side down) is no failure.
-    if (recv(mClient.get(), &request, 1, 0) < 0) {
+    // 0 (the client shut its side down) is no failure; no byte within the time-out is.
+    if (cv_wait_readable(mClient.get(), static_cast<uint64_t>(kClientTimeoutSeconds) * 1000) != 1 ||
+        recv(mClient.get(), &request, 1, 0) < 0) {
         printError("Client disconnected");
         mClient.reset();
     }
@@ -117,11 +120,22 @@ void Relay::send(const char* data, size_t size) {
     }
 }
 
+void Relay::closeClient() {
+    // Closing with request bytes unread would reset the connection and drop what is still on
+    // its way: the sending side ends first, then what the client still sends is read away until
+    // it closes or the receive time-out passes.
+    shutdown(mClient.get(), SHUT_WR);
+    char unread[256];
+    while (recv(mClient.get(), unread, sizeof(unread), 0) > 0) {
+    }
+    mClient.reset();
+}
+
 int Relay::finish() {
     const bool failed = ferror(mLog.get()) != 0;
     printf("\n EOF encountered \n\n\n");
     mLog.reset();
-    if (mClient.get() >= 0) shutdown(mClient.get(), SHUT_RD);
+    if (mClient.get() >= 0) closeClient();
     return failed ? 1 : 0;
 }
 

@@ -20,6 +20,7 @@
 namespace {
 
 constexpr char kClassName[] = "com/corvane/scanner/updater/FerroxZirraUpdater";
+constexpr char kLogSource[] = "com_corvane_scanner_updater_FerroxZirraUpdater";
 
 // Process-wide state of the library; no lock: Java runs one native of it at a time.
 struct UpdaterState {

@@ -5,6 +5,10 @@
 #include "updater_jni.h"
 #include "updater_log.h"
 
+namespace {
+constexpr char kLogSource[] = "onload";
+} // namespace
+
 extern "C" CV_EXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
     JNIEnv* env = nullptr;
     if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_4) != JNI_OK) {

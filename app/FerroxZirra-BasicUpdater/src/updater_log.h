@@ -8,5 +8,7 @@
 void PrintLocatedMessage(int priority, const char* format, ...)
         __attribute__((format(printf, 2, 3)));
 
+// A source that logs located messages names itself in `kLogSource`: its file name without the
+// extension.
 #define FZ_LOCATED(priority, label, text) \
-    PrintLocatedMessage(priority, "%s:%d %s - " text, __FILE_NAME__, __LINE__, label)
+    PrintLocatedMessage(priority, "%s:%d %s - " text, kLogSource, __LINE__, label)

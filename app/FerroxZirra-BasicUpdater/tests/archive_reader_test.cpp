@@ -3,6 +3,8 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "HighUpdateInterface/custom_heap_file.h"
@@ -11,6 +13,18 @@
 #include "package_builder.h"
 #include "scripted_session.h"
 
+// This program links with --wrap=HUI_Malloc: every request of the package layer passes here.
+// Requests above 256 MiB are refused, as on a unit short of memory.
+namespace {
+unsigned gLargestRequest = 0;
+} // namespace
+
+extern "C" void* __real_HUI_Malloc(unsigned size);
+extern "C" void* __wrap_HUI_Malloc(unsigned size) {
+    gLargestRequest = std::max(gLargestRequest, size);
+    return size > (256u << 20) ? nullptr : __real_HUI_Malloc(size);
+}
+
 namespace fz::test {
 namespace {
 
@@ -18,6 +32,7 @@ class Archive : public ::testing::Test {
   protected:
     int load(Bytes package) {
         mPackage = std::move(package);
+        gLargestRequest = 0;
         return mLayer.LoadPackageBuffer(mPackage.data(), static_cast<int>(mPackage.size()));
     }
     std::vector<std::pair<std::string, Bytes>> extracted() const {
@@ -105,6 +120,73 @@ INSTANTIATE_TEST_SUITE_P(
                 Damage{"StoredShorterThanDeclared", 0, kUncompressedSize, 300, 4},
                 Damage{"DeclaredAboveInt32Max", 0, kUncompressedSize, 0x80000000u, 4}),
         [](const auto& info) { return std::string(info.param.name); });
+
+// Entries declaring more than their stored bytes can give are found before anything of that
+// size is requested: stored bytes give their count, deflated ones 1032 times it.
+TEST_F(Archive, DeclaredSizeBeyondTheStoredBytesIsNeverAllocated) {
+    const struct {
+        const char* name;
+        int method;
+        uint32_t declared;
+        bool requested;
+    } kCases[] = {
+            {"StoredAsMany", 0, 1000, true},
+            {"StoredOneMore", 0, 1001, false},
+            {"DeflatedAtTheRatio", Z_DEFLATED, 1000 * 1032, true},
+            {"DeflatedOneMore", Z_DEFLATED, 1000 * 1032 + 1, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        load(buildPackage({{"first", pattern(10, 1)},
+                           {"declared", Bytes(1000, 0x55), c.method, true, c.declared},
+                           {"last", pattern(10, 2)}}));
+        if (c.requested) {
+            EXPECT_EQ(gLargestRequest, c.declared);
+        } else {
+            EXPECT_LT(gLargestRequest, 1000u);
+        }
+        ASSERT_EQ(mLayer.files().size(), 2u) << "a check value of 0 is wrong for these bytes";
+        EXPECT_EQ(mLayer.files()[1]->name, "last");
+    }
+}
+
+// The entries kept, "Metadata.xml" among them, hold at most INT32_MAX bytes together. The large
+// entry is raw filler declaring a size that its bytes could give deflated.
+TEST_F(Archive, EntriesTogetherAboveInt32MaxRefuseThePackage) {
+    const auto large = [](const char* name, uint32_t declared) {
+        return Entry{name, Bytes((declared + 1031) / 1032, 0), Z_DEFLATED, true, declared};
+    };
+    const struct {
+        const char* name;
+        std::vector<Entry> entries;
+        bool refused;
+    } kCases[] = {
+            {"RulesCountWithTheRest",
+             {{"Metadata.xml", pattern(16, 1), 0}, large("big.bin", INT32_MAX - 15)},
+             true},
+            {"RulesPassingTheCap",
+             {{"app.bin", pattern(16, 1), 0}, large("Metadata.xml", INT32_MAX - 15)},
+             true},
+            {"ExactlyTheCap",
+             {{"Metadata.xml", pattern(16, 1), 0}, large("big.bin", INT32_MAX - 16)},
+             false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const int result = load(buildPackage(c.entries));
+        if (c.refused) {
+            EXPECT_EQ(result, -5);
+            EXPECT_TRUE(mLayer.files().empty()) << "nothing of it is kept";
+            EXPECT_LT(gLargestRequest, 1u << 30);
+            EXPECT_TRUE(mSession.calls.empty());
+        } else {
+            // Within the cap the entry is asked for (and refused here: no memory, skipped).
+            EXPECT_EQ(gLargestRequest, static_cast<unsigned>(INT32_MAX - 16));
+            EXPECT_EQ(result, -7);
+            EXPECT_EQ(mLayer.files().size(), 1u);
+        }
+    }
+}
 
 TEST_F(Archive, NameWithZeroByteIsSkipped) {
     Bytes package = buildPackage({{"a.bin", pattern(10, 1)}, {"b.bin", pattern(10, 2)}});

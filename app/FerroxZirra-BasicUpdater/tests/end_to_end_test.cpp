@@ -25,6 +25,13 @@ constexpr char kReaderType[] = "/sys/devices/platform/factory_data/factory_data_
 
 enum class Transport { kSerial, kSpi };
 
+// The library's Sleep(unsigned long), handed to the session through a call-back of the session's
+// type, as the natives do.
+void (*gLibrarySleep)(unsigned long) = nullptr;
+void sleepForUpdater(int ms) {
+    gLibrarySleep(static_cast<unsigned long>(ms));
+}
+
 Bytes file(size_t size, uint8_t seed) {
     Bytes data(size);
     for (size_t i = 0; i < size; ++i)
@@ -53,13 +60,12 @@ class EndToEnd : public ::testing::TestWithParam<Transport> {
         ASSERT_NE(mLibrary, nullptr) << dlerror();
         auto getHandler = reinterpret_cast<ILowUpdateInterface* (*)()>(
                 dlsym(mLibrary, "_ZN19ILowUpdateInterface10GetHandlerEv"));
-        auto sleep =
-                reinterpret_cast<void (*)(int)>(dlsym(mLibrary, "_ZN15win_unix_syncro5SleepEm"));
+        gLibrarySleep = reinterpret_cast<void (*)(unsigned long)>(
+                dlsym(mLibrary, "_ZN15win_unix_syncro5SleepEm"));
         ASSERT_NE(getHandler, nullptr);
-        ASSERT_NE(sleep, nullptr);
+        ASSERT_NE(gLibrarySleep, nullptr);
         mSession = getHandler();
-        // The natives hand Sleep(unsigned long) over as the int call-back.
-        mSession->Set_Sleep(sleep);
+        mSession->Set_Sleep(sleepForUpdater);
     }
     void TearDown() override { cv_clock_set_virtual(0); }
 

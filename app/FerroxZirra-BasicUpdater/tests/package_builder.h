@@ -20,6 +20,10 @@ struct Entry {
     std::string name;
     Bytes data;
     int method = Z_DEFLATED; // or 0, stored
+    // Raw entries: `data` are written as the entry's stored bytes as they are, with this
+    // uncompressed size declared and a check value of 0.
+    bool raw = false;
+    uint32_t declared = 0;
 };
 
 inline Bytes bytesOf(const std::string& text) {
@@ -82,12 +86,13 @@ inline Bytes buildPackage(const std::vector<Entry>& entries) {
     if (zip == nullptr) throw std::runtime_error("zipOpen2_64");
     for (const Entry& e : entries) {
         zip_fileinfo info{};
-        if (zipOpenNewFileInZip64(zip, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                  e.method, e.method == 0 ? 0 : Z_DEFAULT_COMPRESSION,
-                                  0) != ZIP_OK ||
+        if (zipOpenNewFileInZip2_64(zip, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                    e.method, e.method == 0 ? 0 : Z_DEFAULT_COMPRESSION,
+                                    e.raw ? 1 : 0, 0) != ZIP_OK ||
             zipWriteInFileInZip(zip, e.data.data(), static_cast<unsigned>(e.data.size())) !=
                     ZIP_OK ||
-            zipCloseFileInZip(zip) != ZIP_OK) {
+            (e.raw ? zipCloseFileInZipRaw64(zip, e.declared, 0) : zipCloseFileInZip(zip)) !=
+                    ZIP_OK) {
             throw std::runtime_error("cannot write entry " + e.name);
         }
     }

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "HighUpdateInterface/high_update_interface.h"
+#include "LowUpdateInterface/low_update_session.h"
+#include "cvtest/fake_scan_engine.h"
+#include "engine_link.h"
 #include "package_builder.h"
 #include "scripted_session.h"
 
@@ -183,6 +186,31 @@ INSTANTIATE_TEST_SUITE_P(
                           ConditionCase{"LastServiceDate", "==", "1", false}, // not readable
                           ConditionCase{"NoSuchStatement", "==", "FX-20", false}));
 
+// A kept condition lacking its text would fail (no parameter, no operation, no value): ignored,
+// the rule holds.
+TEST_F(Rules, ConditionLackingAChildIsIgnored) {
+    for (const std::string& partial :
+         {std::string("<Condition><Operation>==</Operation><Value>x</Value></Condition>"),
+          std::string("<Condition><Statement>ModelName</Statement><Value>x</Value></Condition>"),
+          std::string("<Condition><Statement>ModelName</Statement><Operation>==</Operation>"
+                      "</Condition>")}) {
+        SCOPED_TRACE(partial);
+        mSession.transfers.clear();
+        mSession.calls.clear();
+        EXPECT_EQ(load(metadata(rule(partial, update("app.bin")), files())), 1);
+        EXPECT_EQ(mSession.count("GetDeviceParam 2"), 0);
+        EXPECT_EQ(mSession.transfers.size(), 1u);
+    }
+}
+
+TEST_F(Rules, ActionsOfARuleWithoutConditionsAreNotRead) {
+    // Read, the broken action would refuse the document and the others would send files.
+    const std::string actions = update("upd.bin") + update("app.bin") + "<Action/>";
+    EXPECT_EQ(load(metadata("<Rule><Actions>" + actions + "</Actions></Rule>", files())), 1);
+    EXPECT_EQ(engineCalls(), (Calls{"RestartDevice", "TryBootloaderFlooding"}));
+    EXPECT_TRUE(mSession.transfers.empty());
+}
+
 TEST_F(Rules, RecoveryModeAppliesTheFirstRule) {
     mSession.recovery = 1;
     const std::string xml =
@@ -332,6 +360,40 @@ TEST_F(Rules, RunningVersionAndBinding) {
     mLayer.DeInitialize();
     EXPECT_EQ(mSession.count("DeInit"), 1) << "unbound";
     EXPECT_EQ(mLayer.GetStatus(&status), -1);
+}
+
+// Each statement names a device parameter, which the session reads from one engine property.
+TEST(Statements, ReadTheEnginePropertyOfTheirParameter) {
+    const struct {
+        const char* statement;
+        int param;
+        uint16_t property;
+    } kRows[] = {
+            {"FamilyName", 1, 150},         {"ModelName", 2, 151},
+            {"SwAppVersion", 3, 152},       {"PCBSerialNumber", 4, 252},
+            {"ModelSerialNumeber", 5, 250}, {"ManufacturingDeta", 6, 253},
+            {"LastServiceDate", 7, 254},    {"BootloaderName", 8, 325},
+            {"BootloaderVersion", 9, 326},  {"CompatibilityID", 10, 256},
+    };
+    CLowUpdateInterface session;
+    testing::internal::CaptureStdout(); // the link's reader-type line
+    ASSERT_EQ(session.Init(), 1);
+    testing::internal::GetCapturedStdout();
+    cvtest::FakeScanEngine engine;
+    engine.setPower(1);
+    const EngineLink link(engine);
+    for (const auto& row : kRows)
+        engine.setProperty(row.property, bytesOf("p" + std::to_string(row.property)));
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.statement);
+        const int param = fz::statementParam(row.statement);
+        EXPECT_EQ(param, row.param);
+        char out[20] = {};
+        const int length =
+                session.GetDeviceParam(static_cast<DeviceParams>(param), out, sizeof(out));
+        EXPECT_EQ(std::string(out, length > 0 ? length : 0), "p" + std::to_string(row.property));
+    }
+    EXPECT_EQ(fz::statementParam("swappversion"), 0);
 }
 
 } // namespace

@@ -110,9 +110,11 @@ TEST_F(Session, FailedBlockStartsTheFileOverAfterRecovery) {
           Case{"power lost and back", Engine::Fault::kPowerLoss}}) {
         SCOPED_TRACE(c.name);
         gReports.clear();
+        const int ends = countOf(mEngine.log(), "EndTransfer");
         mEngine.fault(Engine::kTransferWrite, c.fault, 2);
         const Bytes file = pattern(300);
         EXPECT_EQ(transfer(file, 2), 1);
+        EXPECT_EQ(countOf(mEngine.log(), "EndTransfer") - ends, 5 + 1) << "all five, then the last";
         EXPECT_EQ(mEngine.image(2), file);
         const auto error = std::find(gReports.begin(), gReports.end(), Status{3, 1, 2});
         ASSERT_NE(error, gReports.end());

@@ -3,6 +3,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +102,79 @@ TEST_F(WinUnixSyncro, ThreadsRunJoinOnceAndCloseWithoutSignal) {
     EXPECT_EQ(ws::CreateThread(nullptr, 0, countRun, &add, 4 /* suspended */, nullptr), nullptr);
     EXPECT_TRUE(warned("CreateThread: SORRY only Create&Run mode is supported"));
     EXPECT_EQ(gRuns, 4);
+}
+
+std::atomic<bool> gGateThreadEnded{false};
+unsigned long runUntilGateOpens(void* gate) {
+    ws::WaitForSingleObject(static_cast<ws::HANDLE>(gate), ws::INFINITE);
+    gGateThreadEnded = true;
+    return 0;
+}
+
+// Bounds a wait that a fault would make endless, so the fault fails the test instead.
+constexpr auto kHangBound = std::chrono::seconds(30);
+
+TEST_F(WinUnixSyncro, EveryWaiterOnOneThreadReturnsOnceItEndsAndCloseMayComeMeanwhile) {
+    ws::HANDLE gate = ws::CreateEvent(nullptr, 1, 0, nullptr);
+    int none = 0;
+    ws::HANDLE ended = ws::CreateThread(nullptr, 0, countRun, &none, 0, nullptr);
+    ws::HANDLE thread = ws::CreateThread(nullptr, 0, runUntilGateOpens, gate, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_NE(ended, nullptr);
+
+    constexpr unsigned long kTooEarly = 0xBAD;
+    const auto afterTheEnd = [](unsigned long result) {
+        return gGateThreadEnded ? result : kTooEarly;
+    };
+    std::vector<std::function<unsigned long()>> waits(
+            3, [&] { return afterTheEnd(ws::WaitForSingleObject(thread, ws::INFINITE)); });
+    waits.push_back([&] {
+        ws::HANDLE both[] = {ended, thread};
+        return afterTheEnd(ws::WaitForMultipleObjects(2, both, 1, ws::INFINITE));
+    });
+    std::vector<std::future<unsigned long>> answers;
+    std::vector<std::thread> waiters;
+    for (auto& wait : waits) {
+        std::packaged_task<unsigned long()> task(wait);
+        answers.push_back(task.get_future());
+        waiters.emplace_back(std::move(task));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kHangBound;
+    while (ws::threadWaiters(thread) != 4 && std::chrono::steady_clock::now() < deadline)
+        sched_yield();
+    ASSERT_EQ(ws::threadWaiters(thread), 4);
+
+    // A finite wait answers at once, beside the waits in progress.
+    EXPECT_EQ(ws::WaitForSingleObject(thread, 100), ws::WAIT_FAILED);
+    EXPECT_EQ(ws::WaitForMultipleObjects(1, &thread, 1, 100), ws::WAIT_FAILED);
+    EXPECT_EQ(ws::CloseHandle(thread), 1) << "closed while four wait";
+    // The close ends no wait: the thread still runs (a short look, long enough for a wrong
+    // return to show).
+    for (auto& answer : answers)
+        EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+    ws::SetEvent(gate);
+
+    bool allReturned = true;
+    for (auto& answer : answers) {
+        if (answer.wait_until(deadline + kHangBound) != std::future_status::ready) {
+            allReturned = false;
+            continue;
+        }
+        EXPECT_EQ(answer.get(), ws::WAIT_OBJECT_0);
+    }
+    for (auto& waiter : waiters) {
+        if (allReturned) {
+            waiter.join();
+        } else {
+            waiter.detach(); // hung for good
+        }
+    }
+    EXPECT_TRUE(allReturned) << "a waiter hangs";
+    EXPECT_FALSE(mLog.contains(ANDROID_LOG_ERROR, kTag,
+                               "WaitForSingleObject: Win32Thread - pthread_join failed"))
+            << "joined once";
+    ws::CloseHandle(ended);
+    ws::CloseHandle(gate);
 }
 
 TEST_F(WinUnixSyncro, BadWaitsFail) {

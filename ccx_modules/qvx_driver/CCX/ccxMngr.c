@@ -1,6 +1,6 @@
 /*
- * Aironet, CCX-version and CCKM elements of (re)association requests, and
- * the previous-AP report.
+ * Aironet, CCX-version, TSPEC and CCKM elements of (re)association requests,
+ * and the previous-AP report.
  */
 #include <linux/string.h>
 
@@ -106,6 +106,20 @@ int ccxMngr_getCckmIE(const struct ccx_conn_info *conn,
 	if (len > CCKM_IE_MAX_LEN)
 		len = CCKM_IE_MAX_LEN;
 	return ccx_ie_add(info, conn->cckm_ie.reassociationIE, len, __func__);
+}
+
+/* The current stream's TSPEC element followed by its TSRS element. */
+int ccxMngr_getTspecInfoIE(const struct ccx_conn_info *conn,
+			   struct ccx_bld_info *info)
+{
+	u8 ie[sizeof(conn->curr_tspec) + sizeof(conn->curr_tsrs_ie)];
+
+	if (!conn)
+		return ccx_ie_add(info, NULL, 0, __func__);
+	memcpy(ie, &conn->curr_tspec, sizeof(conn->curr_tspec));
+	memcpy(ie + sizeof(conn->curr_tspec), &conn->curr_tsrs_ie,
+	       sizeof(conn->curr_tsrs_ie));
+	return ccx_ie_add(info, ie, sizeof(ie), __func__);
 }
 
 typedef struct {

@@ -8,6 +8,7 @@
 
 #include <linux/semaphore.h>
 #include <linux/skbuff.h>
+#include <linux/spinlock.h>
 #include <linux/types.h>
 #include <linux/workqueue.h>
 
@@ -43,6 +44,7 @@ typedef struct qvx_tx_param {
 
 struct qvx_drv_mngr;
 struct qvx_ccx_interface;
+struct task_struct;
 
 /* Returned by qvx_mac80211_attach(); owned by the module from then on. */
 struct qvx_drv_mac_interface {
@@ -84,6 +86,13 @@ struct qvx_drv_mngr {
 	qvx_drv_recv_pkt_fn qvx_drv_recv_pkt;
 	qvx_drv_recv_notification_fn qvx_drv_recv_notification;
 	qvx_drv_bld_assoc_info_fn qvx_drv_bld_assoc_info;
+
+	/* the module's own, behind what mac80211 knows */
+	spinlock_t work_lock; /* guards work_task */
+	struct task_struct *work_task; /* runs qvx_work now, or null */
+	/* the worker's alone */
+	struct qvx_ccx_interface *work_ccx; /* the CCX manager of this run */
+	struct qvx_ccx_interface *work_retired; /* detached when the run ends */
 };
 
 /* Provided by the device kernel's mac80211. */

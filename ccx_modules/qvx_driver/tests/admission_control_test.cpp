@@ -64,6 +64,37 @@ TEST_F(WlanccxCacReport, DeltsReportIsSentWithTheTspecOnlyThenRaised) {
     EXPECT_EQ(events[0].bytes, report);
 }
 
+struct RefusedEvent {
+    const char* name;
+    uint32_t type;
+    uint32_t code;
+    const char* text;
+};
+
+class WlanccxRefusedCacEvent : public ConnectedModule,
+                               public ::testing::WithParamInterface<RefusedEvent> {};
+
+// The frame went out; mac80211's refusal of the event is the answer.
+TEST_P(WlanccxRefusedCacEvent, IsTheAnswerAndLogged) {
+    const RefusedEvent& c = GetParam();
+    mac.setTriggerEventResult(6);
+    EXPECT_EQ(notify(cacReport(0x5A), c.type, QVX_STA_CONNECTED), 6);
+    EXPECT_EQ(mac.sent().size(), 1u);
+    auto events = mac.events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].code, c.code);
+    EXPECT_TRUE(loggedOnce(mac, c.text, 2, 3));
+    EXPECT_TRUE(loggedOnce(mac, "status :6", 1, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Cases, WlanccxRefusedCacEvent,
+        ::testing::Values(RefusedEvent{"Addts", REPORT_ADDTS, 4,
+                                       "Error in triggering event for ADDTS status notification"},
+                          RefusedEvent{"Delts", REPORT_DELTS, 3,
+                                       "Error in triggering event for DELTS status notification"}),
+        [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(WlanccxCacReport, RefusedSendRaisesNoEvent) {
     mac.setSendTxResult(5);
     EXPECT_EQ(notify(cacReport(1), REPORT_ADDTS, QVX_STA_CONNECTED), 5);
@@ -133,6 +164,8 @@ TEST_F(WlanccxCacReport, AddtsResponseIsRaisedWholeAfterTheTsmLine) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].code, 2u);
     EXPECT_EQ(events[0].bytes, kAddtsResponse);
+    // the worker sets the back pointer before it dispatches
+    EXPECT_EQ(events[0].drv, mngr);
     EXPECT_EQ(mac.logsWith("Inside qvx_ccx_process_mgmt_pkt : Category = 17 Action = 1 dialog = "
                            "90\n")
                       .size(),
@@ -141,6 +174,27 @@ TEST_F(WlanccxCacReport, AddtsResponseIsRaisedWholeAfterTheTsmLine) {
     ASSERT_EQ(tsm.size(), 1u);
     EXPECT_EQ(tsm[0].text, "TSM module cannot be operated = 0");
     EXPECT_TRUE(mac.logsWith("Adding the complete packet").empty()); // kernel log only
+}
+
+// The body behind the 802.11 header arrives in pages: read once made linear.
+TEST_F(WlanccxCacReport, PagedAddtsResponseIsReadWhole) {
+    process(kAddtsResponse, kAddtsResponse.size() - 24);
+    auto events = mac.events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].code, 2u);
+    EXPECT_EQ(events[0].bytes, kAddtsResponse);
+}
+
+TEST_F(WlanccxCacReport, PagedFrameThatCannotBeMadeLinearIsDropped) {
+    kshim_fail_skb_linearize(1);
+    receive(kAddtsResponse, 10);
+    receive(kAddtsResponse, 10);
+    mac.waitForLogs(kRunEnd, 2);
+    EXPECT_EQ(mac.events().size(), 1u);
+    auto dropped = mac.logsWith("Error in assigning the skb_dq_pkt data to the");
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_NE(dropped[0].text.find("pkt_buff = 0 pkt_len = 0\n"), std::string::npos)
+            << dropped[0].text;
 }
 
 struct MgmtCase {

@@ -106,6 +106,51 @@ INSTANTIATE_TEST_SUITE_P(
                 AssocCase{"ReassocTspecOnly", {2, true, true, false, 24}, 118}),
         [](const auto& info) { return std::string(info.param.name); });
 
+struct BuildCase {
+    const char* name;
+    qvx_ccx_bld_info_type type;
+    int status;
+    uint16_t length; // built
+};
+
+class WlanccxBuildInfo : public WlanccxAssoc, public ::testing::WithParamInterface<BuildCase> {};
+
+// mac80211 reaches the builder through the manager's ccx_iface.
+TEST_P(WlanccxBuildInfo, AnswersPerType) {
+    const BuildCase& c = GetParam();
+    Bytes conn = connInfo({1, false, false, false, 0});
+    Bytes out(300, 0xEE);
+    ccx_bld_info info = {};
+    info.ccx_bld_type = c.type;
+    info.out_buff = out.data();
+    info.out_buff_len = 300;
+    info.in_buff = conn.data();
+    info.in_buff_len = 162;
+    qvx_ccx_interface* ccx = mngr->ccx_iface;
+    EXPECT_EQ(ccx->qvx_ccx_build_info(ccx, &info), c.status);
+    EXPECT_EQ(info.ret_len, c.length);
+    EXPECT_EQ(out[c.length], 0xEE);
+    EXPECT_TRUE(loggedOnce(mac,
+                           "qvx_ccx_build_info ret=" + std::to_string(c.status) +
+                                   " ie_len=" + std::to_string(c.length),
+                           2, 3));
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, WlanccxBuildInfo,
+                         ::testing::Values(BuildCase{"AssocIe", QVX_CCX_BUILD_ASSOC_IE, 0, 40},
+                                           BuildCase{"RmReport", QVX_CCX_BUILD_RM_REPORT, 0, 0},
+                                           BuildCase{"Addts", QVX_CCX_BUILD_ADDTS, 0, 0},
+                                           BuildCase{"Delts", QVX_CCX_BUILD_DELTS, 1, 0},
+                                           BuildCase{"Max", QVX_CCX_BUILD_MAX, 1, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WlanccxAssoc, BuildInfoWithoutInfoIsRefused) {
+    qvx_ccx_interface* ccx = mngr->ccx_iface;
+    EXPECT_EQ(ccx->qvx_ccx_build_info(ccx, nullptr), CCX_INVALID_PRM);
+    EXPECT_TRUE(loggedOnce(mac, "qvx_ccx_build_info Invalid param\n", 2, 3));
+    EXPECT_TRUE(loggedOnce(mac, "qvx_ccx_build_info ret=1 ie_len=0", 2, 3));
+}
+
 TEST_F(WlanccxAssoc, TooLittleTailroomLeavesTheFrameAsItWas) {
     Bytes conn = connInfo({1, false, false, false, 0});
     sk_buff* skb = frame(kHeader, 39);

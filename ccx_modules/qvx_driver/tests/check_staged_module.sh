@@ -1,7 +1,8 @@
 #!/bin/sh
-# Checks the staged CCX module: an x86-64 relocatable built for a 6.1 amd64
-# kernel, with the loader's entry points and the device kernel's symbols left
-# undefined; and that neither the kbuild stub nor the host library is staged.
+# Checks the staged CCX module: an x86-64 relocatable built for the kernel
+# whose headers kbuild used (kernel_headers.sh), with the loader's entry
+# points and the device kernel's symbols left undefined; and that neither the
+# kbuild stub nor the host library is staged.
 # Usage: check_staged_module.sh <stage dir>
 set -eu
 ko=$1/system/lib/modules/wlanccx.ko
@@ -10,7 +11,10 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 [ -f "$ko" ] || fail "$ko not staged"
 readelf -h "$ko" | grep -q 'Type:.*REL (Relocatable file)' || fail "not relocatable"
 readelf -h "$ko" | grep -q 'Machine:.*X86-64' || fail "not x86-64"
-readelf -p .modinfo "$ko" | grep -Eq 'vermagic=6\.1\.[^ ]*-amd64 ' || fail "vermagic"
+kdir=$("$(dirname "$0")/../kernel_headers.sh")
+release=$(sed -n 's/^#define UTS_RELEASE "\(.*\)"$/\1/p' "$kdir/include/generated/utsrelease.h")
+[ -n "$release" ] || fail "no UTS_RELEASE in $kdir"
+readelf -p .modinfo "$ko" | grep -Fq "vermagic=$release " || fail "vermagic is not $release"
 syms=$(nm "$ko")
 for s in init_module cleanup_module; do
   echo "$syms" | grep -Eq "^[0-9a-f]+ T $s\$" || fail "$s not defined"

@@ -141,6 +141,10 @@ INSTANTIATE_TEST_SUITE_P(
                          "The request type is 01 not a ccx beacon measurement. Ignoring the "
                          "request",
                          0},
+                // one element taken though three bytes of 0x26 were counted
+                IappCase{"LoneChannelLoadTokenOf26",
+                         concat({kQos, rmRequest({element(1, {0x26, 0x26})})}),
+                         "The request type is 01 not a ccx beacon measurement", 0},
                 IappCase{"ChannelLoadAndBeacon",
                          concat({kQos, rmRequest({element(1), element(3)})}),
                          "The rm request index 2 and sizeof rrm_req 328", 2},
@@ -157,6 +161,10 @@ INSTANTIATE_TEST_SUITE_P(
                          "Invalid request received \n", 0},
                 IappCase{"SecondElementCut",
                          concat({kQos, rmRequest({element(3), slice(element(3), 0, 8)})}),
+                         "The rm request index 1 and", 1},
+                // its last byte would be the frame's 12th past the first element
+                IappCase{"ElevenByteElementAtTheEnd",
+                         concat({kQos, rmRequest({element(3), slice(element(3), 0, 11)})}),
                          "The rm request index 1 and", 1}),
         [](const auto& info) { return std::string(info.param.name); });
 

@@ -8,25 +8,18 @@ namespace wlanccx {
 namespace {
 
 using cvtest::FakeMac80211;
-using cvtest::KernelLogLine;
-
-::testing::AssertionResult loggedOnce(const FakeMac80211& mac, const std::string& text,
-                                      unsigned priority, unsigned zone) {
-    auto lines = mac.logsWith(text);
-    if (lines.size() != 1)
-        return ::testing::AssertionFailure() << lines.size() << " lines: " << text;
-    const KernelLogLine& line = lines[0];
-    if (line.module != 64 || line.priority != priority || line.zone != zone)
-        return ::testing::AssertionFailure()
-               << text << " logged as " << line.module << "/" << line.priority << "/" << line.zone;
-    return ::testing::AssertionSuccess();
-}
 
 // The kernel loader's entry points, the shim's frame calls and its test control.
 TEST(WlanccxLifecycle, HostLibraryExportsTheLoaderEntryPoints) {
-    std::map<std::string, char> expected = {
-            {"init_module", 'T'}, {"cleanup_module", 'T'}, {"alloc_skb", 'T'},
-            {"skb_put", 'T'},     {"kfree_skb", 'T'},      {"kshim_fail_down_interruptible", 'T'}};
+    std::map<std::string, char> expected = {{"init_module", 'T'},
+                                            {"cleanup_module", 'T'},
+                                            {"alloc_skb", 'T'},
+                                            {"skb_put", 'T'},
+                                            {"kfree_skb", 'T'},
+                                            {"kshim_fail_down_interruptible", 'T'},
+                                            {"kshim_skb_add_paged", 'T'},
+                                            {"kshim_fail_skb_linearize", 'T'},
+                                            {"kshim_workqueue_waiters", 'T'}};
     EXPECT_THAT(cvtest::exportedSymbols(WLANCCX_HOST_LIBRARY), ::testing::ContainerEq(expected));
 }
 
@@ -50,6 +43,14 @@ TEST(WlanccxLifecycle, AcceptedAttachActivatesTheModule) {
     EXPECT_TRUE(loggedOnce(mac, "QVX Driver Module Init ret=0", 1, 1));
     qvx_drv_mngr* mngr = mac.manager();
     ASSERT_NE(mngr, nullptr);
+    // mac80211 is handed the module's own hooks, as the manager stores them
+    cvtest::AttachedHooks hooks = mac.hooks();
+    ASSERT_NE(hooks.recvNotification, nullptr);
+    EXPECT_EQ(hooks.recvNotification, mngr->qvx_drv_recv_notification);
+    EXPECT_EQ(hooks.mngrDeinit, mngr->qvx_drv_mngr_deinit);
+    EXPECT_EQ(hooks.bldAssocInfo, mngr->qvx_drv_bld_assoc_info);
+    EXPECT_NE(mngr->qvx_drv_mngr_init, nullptr);
+    EXPECT_NE(mngr->qvx_drv_recv_pkt, nullptr);
     EXPECT_EQ(mngr->ccx_iface, nullptr);
     EXPECT_EQ(mngr->connection_state, QVX_STA_DISCONNECTED);
     EXPECT_EQ(mngr->data_count, 0u);

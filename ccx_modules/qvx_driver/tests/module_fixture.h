@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "CCX/QvxCcxMngr.h"
@@ -26,6 +27,20 @@ inline Bytes concat(std::initializer_list<Bytes> parts) {
 // |len| bytes of |b| from |from| on.
 inline Bytes slice(const Bytes& b, size_t from, size_t len) {
     return Bytes(b.begin() + from, b.begin() + from + len);
+}
+
+// One line holds |text|, logged under the CCX module bit at |priority|, |zone|.
+inline ::testing::AssertionResult loggedOnce(const cvtest::FakeMac80211& mac,
+                                             const std::string& text, unsigned priority,
+                                             unsigned zone) {
+    auto lines = mac.logsWith(text);
+    if (lines.size() != 1)
+        return ::testing::AssertionFailure() << lines.size() << " lines: " << text;
+    const cvtest::KernelLogLine& line = lines[0];
+    if (line.module != 64 || line.priority != priority || line.zone != zone)
+        return ::testing::AssertionFailure()
+               << text << " logged as " << line.module << "/" << line.priority << "/" << line.zone;
+    return ::testing::AssertionSuccess();
 }
 
 class LoadedModule : public ::testing::Test {
@@ -61,6 +76,14 @@ class LoadedModule : public ::testing::Test {
         return skb;
     }
 
+    // A frame holding |bytes|, of which the last |paged| are paged.
+    static sk_buff* pagedFrame(const Bytes& bytes, size_t paged) {
+        const size_t linear = bytes.size() - paged;
+        sk_buff* skb = frame(slice(bytes, 0, linear));
+        kshim_skb_add_paged(skb, bytes.data() + linear, static_cast<unsigned>(paged));
+        return skb;
+    }
+
     cvtest::FakeMac80211 mac;
     qvx_drv_mngr* mngr = nullptr;
     int context = 0;
@@ -77,15 +100,17 @@ class ConnectedModule : public LoadedModule {
         connect();
     }
 
-    // Hands a frame holding |bytes| to the receive hook (the module owns it).
-    void receive(const Bytes& bytes) {
-        ASSERT_EQ(mngr->qvx_drv_recv_pkt(mngr, frame(bytes)), QVX_SUCCESS);
+    // Hands a frame holding |bytes|, the last |paged| of them paged, to the
+    // receive hook (the module owns it).
+    void receive(const Bytes& bytes, size_t paged = 0) {
+        ASSERT_EQ(mngr->qvx_drv_recv_pkt(mngr, paged ? pagedFrame(bytes, paged) : frame(bytes)),
+                  QVX_SUCCESS);
         ++mReceived;
     }
 
     // Receives |bytes| and waits until the worker is done with every frame.
-    void process(const Bytes& bytes) {
-        receive(bytes);
+    void process(const Bytes& bytes, size_t paged = 0) {
+        receive(bytes, paged);
         mac.waitForLogs(kRunEnd, mReceived);
     }
 

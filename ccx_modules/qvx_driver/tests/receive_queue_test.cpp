@@ -71,6 +71,23 @@ TEST_F(WlanccxReceive, FrameWhileDisconnectedIsDroppedAndTheNextIsTaken) {
     EXPECT_EQ(mac.logsWith("pkt_len=25\n").size(), 1u);
 }
 
+class WlanccxConnectionState : public WlanccxReceive,
+                               public ::testing::WithParamInterface<qvx_drv_notification> {};
+
+// Every state but 0 lets frames through to the CCX manager.
+TEST_P(WlanccxConnectionState, DecidesWhetherFramesAreProcessed) {
+    const qvx_drv_notification state = GetParam();
+    ASSERT_EQ(notify({1}, REPORT_MAX, state), state ? QVX_ERROR : QVX_SUCCESS);
+    receive(frameBytes(20));
+    mac.waitForLogs(kRunEnd);
+    EXPECT_EQ(mac.logsWith("Invalid parameter ccx_iface=").size(), state ? 1u : 0u);
+    EXPECT_EQ(mac.logsWith("Oops! CONNECTION TERMINATED").size(), state ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, WlanccxConnectionState,
+                         ::testing::Values(QVX_STA_DISCONNECTED, QVX_STA_CONNECTED,
+                                           QVX_STA_PRE_ASSOCIATE, QVX_STA_ASSOCIATED));
+
 struct FrameCase {
     const char* name;
     Bytes bytes;

@@ -29,6 +29,16 @@ constexpr char kFrequencies[] =
 constexpr const char* kNodes[] = {MIRA_GPS "reset_n", MIRA_GPS "lna_en", MIRA_GPS "power_en"};
 constexpr char kHost[] = "GpsHost";
 constexpr char kGlue[] = "u-blox";
+constexpr char kPowerStandIn[] = "PowerStandIn";
+
+// What the glue logs for a write to a node that takes no bytes.
+std::string writeFailed(const char* node, const char* value) {
+    return std::string(kGlue) + ": write_int write fail, path=" + node + ", val=" + value + "\n";
+}
+std::string hinted(const char* level, uint64_t atMs) {
+    return std::string(kPowerStandIn) + ": powerHint 4 " + level + " at " + std::to_string(atMs) +
+           " ms";
+}
 
 class GpsModule : public testing::Test {
   protected:
@@ -83,6 +93,16 @@ class GpsModule : public testing::Test {
         return reinterpret_cast<Function*>(dlsym(mModule->dso, name));
     }
     uint64_t nowMs() const { return cv_clock_now_ns() / 1000000u; }
+    // The driver's traces, the glue's messages and the power module stand-in's calls, in the
+    // order they came, as "tag: text".
+    std::vector<std::string> journal() const {
+        std::vector<std::string> lines;
+        for (const cvtest::LogLine& line : mLog.lines()) {
+            if (line.tag == kHost || line.tag == kGlue || line.tag == kPowerStandIn)
+                lines.push_back(line.tag + ": " + line.text);
+        }
+        return lines;
+    }
 
     cvtest::DeviceRoot mRoot;
     cvtest::LogCapture mLog;
@@ -122,6 +142,39 @@ TEST_F(GpsModule, UbloxReceiverIsPoweredByTheStateMachine) {
                 ElementsAre("[2] save aiding data", "[3] static void CUbxGpsState::powerOff()"));
     gps->cleanup();
     EXPECT_TRUE(textsOf(kGlue).empty());
+}
+
+// Every node write is attempted and fails (links to /dev/full), so the glue logs each one, in
+// order, beside the driver's traces and the power module's calls.
+TEST_F(GpsModule, NodesAreSwitchedInOrderAndTheBoostFollowsTheSettle) {
+    cvtest::installModule(mRoot, "/vendor/lib/hw/power.vega.so", POWER_STAND_IN);
+    mRoot.write(kGpsType, "3\n");
+    for (const char* node : kNodes) {
+        mRoot.remove(node);
+        mRoot.linkToDevFull(node);
+    }
+    const GpsInterface* gps = open();
+    ASSERT_NE(gps, nullptr);
+    const uint64_t t0 = nowMs();
+
+    ASSERT_EQ(gps->init(&mCallbacks), 0);
+    ASSERT_EQ(gps->start(), 0);
+    ASSERT_EQ(gps->stop(), 0);
+    EXPECT_THAT(journal(),
+                ElementsAre("GpsHost: [2] send reset command",
+                            "GpsHost: [3] static void CUbxGpsState::powerOff()",
+                            writeFailed(kNodes[0], "1"), writeFailed(kNodes[1], "0"),
+                            writeFailed(kNodes[2], "0"), "PowerStandIn: init", hinted("0", t0),
+                            "GpsHost: [3] static bool CUbxGpsState::powerOn()",
+                            writeFailed(kNodes[0], "1"), writeFailed(kNodes[1], "1"),
+                            writeFailed(kNodes[2], "1"), hinted("2", t0 + 500),
+                            "GpsHost: [2] set baud rate 9600", "GpsHost: [2] save aiding data",
+                            "GpsHost: [3] static void CUbxGpsState::powerOff()",
+                            writeFailed(kNodes[0], "1"), writeFailed(kNodes[1], "0"),
+                            writeFailed(kNodes[2], "0"), hinted("0", t0 + 500)));
+    // The boost's result.
+    EXPECT_EQ(glue<int()>("_ZN12CUbxGpsState8powerOffEv")(), 0);
+    gps->cleanup();
 }
 
 TEST_F(GpsModule, GateStopsTheDriverOnUnitsWithoutTheReceiver) {
@@ -164,6 +217,7 @@ TEST_F(GpsModule, MissingPowerModuleIsLoggedAtEveryAttemptAndNodesAreStillWritte
                                   "Couldn't load power module (No such file or directory)"};
     EXPECT_THAT(mLog.lines(), testing::Contains(missing).Times(3));
     EXPECT_EQ(glue<int(int)>("gps_system_boost")(1), -1);
+    EXPECT_EQ(glue<int()>("_ZN12CUbxGpsState8powerOffEv")(), -1) << "the boost's result";
     gps->cleanup();
 }
 

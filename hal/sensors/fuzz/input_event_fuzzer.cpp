@@ -1,6 +1,7 @@
 // Any bytes through the input-event ring, in reads of any size into a ring of any capacity:
 // fill never hands out more records than it read, and every record handed out goes through
-// both motion protocols' decoders, which store values only for the X, Y and Z codes.
+// both motion protocols' decoders, which store values only for the X, Y and Z codes; the ring
+// says it holds records exactly while some are read and not handed out.
 #include <fcntl.h>
 #include <stdint.h>
 #include <unistd.h>
@@ -43,6 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             ring.next();
         }
+        // A driver reports pending events while the ring holds records.
+        if (ring.holdsRecords() != (queued > 0)) __builtin_trap();
     }
     close(fds[0]);
     close(fds[1]);

@@ -119,12 +119,13 @@ TEST_F(Magnetometer, WithOneSlotLeftTheUncalibratedEventComesAtTheNextCall) {
     sensors_event_t first;
     ASSERT_EQ(1, poll(&first, 1));
     EXPECT_EQ(1, first.sensor);
-    // Kept, not written past the array: the next call that poll() lets through hands it out.
-    const auto rest = drain();
+    // Kept, not written past the array: the next call hands it out without new input.
+    const auto rest = pollAtOnce(1);
     ASSERT_EQ(1u, rest.size());
     EXPECT_EQ(14, rest[0].sensor);
     EXPECT_EQ(recordNs(9, 0), rest[0].timestamp);
     expectVector(rest[0].uncalibrated_magnetic.uncalib, 0.1f, -0.2f, -0.3f, kTolerance);
+    EXPECT_TRUE(drain().empty());
 }
 
 TEST_F(Magnetometer, AReleaseWithNothingOnWritesOffAgain) {

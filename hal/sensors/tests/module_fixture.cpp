@@ -2,6 +2,9 @@
 
 #include <hardware/hardware.h>
 
+#include <chrono>
+#include <future>
+
 #include "cvtest/hw_modules.h"
 
 namespace sensorstest {
@@ -98,6 +101,19 @@ std::vector<sensors_event_t> ModuleFixture::drain(int capacity) {
             }
         }
     }
+    return events;
+}
+
+std::vector<sensors_event_t> ModuleFixture::pollAtOnce(int count) {
+    std::vector<sensors_event_t> events(static_cast<size_t>(count));
+    auto call = std::async(std::launch::async, [&] { return poll(events.data(), count); });
+    if (call.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ADD_FAILURE() << "poll() waited for new input";
+        flush(kMarker);
+    }
+    const int n = call.get();
+    EXPECT_GE(n, 0);
+    events.resize(static_cast<size_t>(n < 0 ? 0 : n));
     return events;
 }
 

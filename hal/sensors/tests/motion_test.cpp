@@ -22,12 +22,16 @@ TEST_F(SensorsModule, AccelerometerEnableAndPeriodAttributes) {
     EXPECT_TRUE(mLog.contains(ANDROID_LOG_DEBUG, kTag,
                               "AccelSensor::enable(1), handle: 0, what: 0, mEnabled: 1"));
 
-    EXPECT_EQ(0, setDelay(0, 500000)); // below 1 ms: ignored
-    EXPECT_EQ("", take(kAccel, "accel/polling_rate"));
     EXPECT_EQ(0, setDelay(0, 20 * kMs));
     EXPECT_EQ("20\0\0\0\0\0\0"s, take(kAccel, "accel/polling_rate"));
     EXPECT_EQ(0, setDelay(0, 20 * kMs)); // the period in force: nothing written
     EXPECT_EQ("", take(kAccel, "accel/polling_rate"));
+    // Below 1 ms: ignored, the 20 ms stay the accelerometer's request against a slower user.
+    EXPECT_EQ(0, setDelay(0, 999999));
+    ASSERT_EQ(0, activate(3, 1));
+    ASSERT_EQ(0, setDelay(3, 100 * kMs));
+    EXPECT_EQ("", take(kAccel, "accel/polling_rate"));
+    ASSERT_EQ(0, activate(3, 0));
 
     // A period whose text does not fit the attribute buffer fails, nothing written.
     mLog.clear();
@@ -44,6 +48,22 @@ TEST_F(SensorsModule, AccelerometerEnableAndPeriodAttributes) {
     EXPECT_EQ(0, setDelay(0, 9999999 * kMs));
     EXPECT_EQ(0, activate(0, 1));
     EXPECT_EQ("9999999\0"s, take(kAccel, "accel/polling_rate"));
+}
+
+TEST_F(SensorsModule, ReleasingAHandleThatIsNotOnWritesNothing) {
+    for (bool accelOn : {false, true}) {
+        SCOPED_TRACE(accelOn);
+        if (accelOn) {
+            ASSERT_EQ(0, activate(0, 1));
+        }
+        takeAll();
+        for (int handle : {0, 3, 12, 8}) {
+            if (handle == 0 && accelOn) continue;
+            SCOPED_TRACE(handle);
+            EXPECT_EQ(0, activate(handle, 0));
+            EXPECT_TRUE(takeAll().empty());
+        }
+    }
 }
 
 TEST_F(SensorsModule, AccelerometerSampleIsRemappedScaledAndStamped) {

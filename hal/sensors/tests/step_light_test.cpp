@@ -1,6 +1,8 @@
+#include <dirent.h>
 #include <stdint.h>
 #include <time.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,28 @@ TEST_F(SensorsModule, StepCountIsReportedUnsigned) {
     EXPECT_EQ(SENSOR_TYPE_STEP_COUNTER, events[0].type);
     EXPECT_EQ(42, events[0].timestamp);
     EXPECT_EQ(4000000000u, events[0].u64.step_counter);
+}
+
+TEST_F(SensorsModule, AFailedSwitchOnCountsAsOn) {
+    const std::string enable = attributePath(input(kStepDetector), "step_d/enable");
+    mFifos.erase(enable);
+    mRoot.remove(enable);
+    mRoot.linkToDevFull(enable);
+    const std::string failed = "StepDetectorSensor::Enable() Failed to set enable: 1 - " + enable;
+    EXPECT_EQ(-1, activate(20, 1));
+    EXPECT_TRUE(mLog.contains(ANDROID_LOG_ERROR, kTag, failed));
+    EXPECT_TRUE(mLog.contains(ANDROID_LOG_ERROR, kTag,
+                              "StepDetectorSensor::enable(1), handle: 20, mEnabled: 1"));
+    // Already on: no second attempt.
+    mLog.clear();
+    EXPECT_EQ(0, activate(20, 1));
+    EXPECT_FALSE(mLog.contains(ANDROID_LOG_ERROR, kTag, failed));
+    EXPECT_TRUE(mLog.contains(ANDROID_LOG_DEBUG, kTag,
+                              "StepDetectorSensor::enable(1), handle: 20, mEnabled: 1"));
+    // Switching off writes again, fails again and stays on.
+    EXPECT_EQ(-1, activate(20, 0));
+    EXPECT_TRUE(mLog.contains(ANDROID_LOG_ERROR, kTag,
+                              "StepDetectorSensor::enable(0), handle: 20, mEnabled: 1"));
 }
 
 TEST_F(SensorsModule, StepCounterPeriodIsWrittenOncePerChange) {
@@ -66,6 +90,42 @@ TEST_F(SensorsModule, SignificantMotionFiresOnceAndSwitchesItselfOff) {
                               "SignMotionSensor::enable(0), handle: 21, mEnabled: 0"));
 }
 
+TEST_F(SensorsModule, LightMapsEveryRowOfItsTable) {
+    struct Case {
+        int32_t raw;
+        float lux;
+    };
+    // The last value below each threshold and the threshold itself.
+    const Case cases[] = {
+            {0, 0},         {9, 0},         {10, 24},       {19, 24},       {20, 36},
+            {29, 36},       {30, 45},       {39, 45},       {40, 111},      {99, 111},
+            {100, 234},     {199, 234},     {200, 327},     {299, 327},     {300, 444},
+            {399, 444},     {400, 524},     {499, 524},     {500, 812},     {799, 812},
+            {800, 1001},    {999, 1001},    {1000, 2162},   {1999, 2162},   {2000, 3420},
+            {2999, 3420},   {3000, 5123},   {4999, 5123},   {5000, 6494},   {9999, 6494},
+            {10000, 19481}, {29999, 19481}, {30000, 38961}, {59999, 38961}, {60000, 38961},
+            {-1, 38961},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.raw);
+        ASSERT_EQ(0, activate(4, 1)); // the next reading is reported whatever it is
+        input(kLight).send(FakeInputDevice::valueSample(EV_ABS, ABS_WHEEL, c.raw));
+        const auto events = drain();
+        ASSERT_EQ(1u, events.size());
+        EXPECT_EQ(c.lux, events[0].light);
+    }
+}
+
+TEST_F(SensorsModule, NoLightWhileOff) {
+    ASSERT_EQ(0, activate(4, 0));
+    EXPECT_EQ("0\0"s, takeChip("statelight"));
+    input(kLight).send(FakeInputDevice::valueSample(EV_ABS, ABS_WHEEL, 500));
+    EXPECT_TRUE(drain().empty());
+    ASSERT_EQ(0, activate(4, 1));
+    input(kLight).send(FakeInputDevice::valueSample(EV_ABS, ABS_WHEEL, 500));
+    EXPECT_EQ(1u, drain().size());
+}
+
 TEST_F(SensorsModule, LightIsReportedOncePerLevel) {
     struct Case {
         int32_t raw;
@@ -101,7 +161,8 @@ TEST_F(SensorsModule, ProximityReportsEverySampleStampedWithItsRecord) {
         int32_t raw;
         float cm;
     };
-    const Case cases[] = {{24, 6}, {25, 5}, {249, 1}, {250, 1}, {251, 1}, {-1, 1}, {0, 6}};
+    // -1 keeps the distance before it, whichever row -1 would map to.
+    const Case cases[] = {{24, 6}, {-1, 6}, {25, 5}, {249, 1}, {250, 1}, {251, 1}, {-1, 1}, {0, 6}};
     for (const Case& c : cases)
         input(kProximity)
                 .send(FakeInputDevice::valueSample(EV_ABS, ABS_DISTANCE, c.raw, 100, 250000));
@@ -192,6 +253,37 @@ TEST_F(BrokenTree, ADeviceWhoseNameQueryFailsIsNotFound) {
             "couldn't find sysfs path for device 'ST LSM6DS3 Accelerometer Sensor' "));
     EXPECT_TRUE(mLog.contains(ANDROID_LOG_ERROR, kTag,
                               "AccelSensor::AccelSensor accel_device_sysfs_path:() not found"));
+}
+
+TEST_F(BrokenTree, OfTwoDevicesWithTheSameNameTheFirstFoundWins) {
+    constexpr int kTwin = 9;
+    mInputs[kTwin] = FakeInputDevice::create(mRoot, kTwin, "ST LSM6DS3 Step Detector Sensor");
+    addFifo(attributePath(input(kTwin), "step_d/enable"));
+    // The lookup goes through the folder in its own order.
+    int first = -1;
+    {
+        std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(mRoot.path("/dev/input").c_str()),
+                                                closedir);
+        ASSERT_TRUE(dir);
+        while (const dirent* entry = readdir(dir.get())) {
+            const std::string name = entry->d_name;
+            if (name == "event" + std::to_string(kStepDetector)) first = kStepDetector;
+            if (name == "event" + std::to_string(kTwin)) first = kTwin;
+            if (first >= 0) break;
+        }
+    }
+    ASSERT_GE(first, 0);
+    const int second = first == kTwin ? kStepDetector : kTwin;
+    open();
+
+    ASSERT_EQ(0, activate(20, 1));
+    EXPECT_EQ("1\0\0\0\0\0"s, take(first, "step_d/enable"));
+    EXPECT_EQ("", take(second, "step_d/enable"));
+    input(second).send(FakeInputDevice::valueSample(EV_MSC, 7, 1));
+    input(first).send(FakeInputDevice::valueSample(EV_MSC, 7, 2));
+    const auto events = drain();
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(2, events[0].timestamp);
 }
 
 TEST_F(BrokenTree, WithoutTheAlarmDeviceTheBootClockStamps) {

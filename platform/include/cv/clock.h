@@ -15,6 +15,11 @@ void cv_sleep_ms(uint64_t ms);
 // Monotonic time in nanoseconds; virtual time while the virtual clock is on.
 uint64_t cv_clock_now_ns(void);
 
+// Waits up to `timeout_ms` until `fd` can be read without blocking (data, end of stream or an
+// error): 1 when it can, 0 when the time passed, -1 with errno set on failure. On the virtual
+// clock it does not wait: when nothing is ready, the clock advances by the time-out.
+int cv_wait_readable(int fd, uint64_t timeout_ms);
+
 // Test control: switch the virtual clock on (non-zero) or off.
 void cv_clock_set_virtual(int on);
 

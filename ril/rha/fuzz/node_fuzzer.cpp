@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rha::read_sysfs(rha::kPgood);
 
     std::vector<char> buffer(bufferSize);
-    rha::read_text_sysfs(rha::kPgood, buffer.data(), buffer.size());
+    rha::read_text_sysfs(rha::kPgood, buffer.data(), buffer.size() - 1);
     if (memchr(buffer.data(), '\0', buffer.size()) == nullptr) __builtin_trap();
     return 0;
 }

@@ -93,6 +93,11 @@ TEST_F(RhaTest, CommandDeviceIsLookedForUnderTheDeviceRootOnly) {
     EXPECT_EQ(RHA_IsRadioPwrOn(), 0);
     mRoot.write("/dev/ttyACM0", "");
     EXPECT_EQ(RHA_IsRadioPwrOn(), 1);
+    // A relative name is taken from the root directory.
+    mLayer.setCommandPort("dev/ttyACM0");
+    EXPECT_EQ(RHA_IsRadioPwrOn(), 1);
+    mLayer.setCommandPort("dev/ttyACM1");
+    EXPECT_EQ(RHA_IsRadioPwrOn(), 0);
 }
 
 TEST_F(RhaTest, VersionAndTraceOnlyFunctions) {

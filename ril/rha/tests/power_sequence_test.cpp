@@ -1,5 +1,6 @@
 // Power-up and power-down through the radio layer's wrappers, against the simulated modem.
 #include <limits.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -179,6 +180,58 @@ TEST_F(PowerSequence, PollingBelowOneCountsAsOneAndTheLimitIsComputedIn64Bits) {
     powerOn(ModemScript{});
     EXPECT_TRUE(traced("RHA_RadioPwrOn, powered:1, activation time 3352 ms"))
             << testing::PrintToString(info());
+}
+
+// n_usbc_rst, usbphyclk_en and vusb_in all lead into one FIFO: their writes come back in the
+// order they were made.
+TEST_F(PowerSequence, UsbLinesAreSwitchedInOrder) {
+    mRoot.write(MODEM "pgood", "1");
+    mRoot.write(MODEM "pwr_ind", "0");
+    mRoot.write(cvtest::RadioLayer::kDefaultCommandPort, "");
+    mRoot.makeFifo("/usb_lines");
+    cvtest::FifoCapture lines(mRoot, "/usb_lines");
+    for (const char* node : {MODEM "n_usbc_rst", MODEM "usbphyclk_en", MODEM "vusb_in"})
+        ASSERT_EQ(symlink(mRoot.path("/usb_lines").c_str(), mRoot.path(node).c_str()), 0);
+
+    RHA_RadioPwrOn();
+    EXPECT_EQ(lines.take(), "101") << "n_usbc_rst 1, usbphyclk_en 0, vusb_in 1";
+    mRoot.write(MODEM "pwr_ind", "1");
+    RHA_RadioPwrOff();
+    EXPECT_EQ(lines.take(), "010") << "vusb_in 0, usbphyclk_en 1, n_usbc_rst 0";
+}
+
+// Changes PowerUpPolling to 2 s after the first 3 s round of the wait for the command device.
+class PollingChange : public cvtest::SleepListener {
+  public:
+    void beforeSleep() override {}
+    void afterSleep() override {
+        if (cvtest::RadioLayer::get().sleeps().back() == 3000u)
+            cvtest::RadioLayer::get().setPowerUpPolling(2);
+    }
+};
+
+TEST_F(PowerSequence, EachRoundSleepsPowerUpPollingAsReadThenAndCountsRoundsTimesIt) {
+    mRoot.write(MODEM "pgood", "1");
+    mRoot.write(MODEM "pwr_ind", "0");
+    mLayer.setPowerUpPolling(3);
+    PollingChange change;
+    mLayer.setSleepListener(&change);
+    RHA_RadioPwrOn();
+    mLayer.setSleepListener(nullptr);
+    mLayer.setPowerUpPolling(1);
+
+    const std::vector<unsigned> sleeps = mLayer.sleeps();
+    ASSERT_GE(sleeps.size(), 4u);
+    EXPECT_THAT(std::vector<unsigned>(sleeps.end() - 4, sleeps.end()),
+                ElementsAre(3000u, 2000u, 2000u, 2000u));
+    std::vector<std::string> waits;
+    for (const std::string& text : info()) {
+        if (text.rfind("waitForModulePowerup", 0) == 0) waits.push_back(text);
+    }
+    EXPECT_THAT(waits, ElementsAre("waitForModulePowerup: slept for 3 s",
+                                   "waitForModulePowerup: slept for 4 s",
+                                   "waitForModulePowerup: slept for 6 s",
+                                   "waitForModulePowerup: slept for 8 s"));
 }
 
 TEST_F(PowerSequence, PowerOnOfAModemThatIsOnPowersItOffFirst) {

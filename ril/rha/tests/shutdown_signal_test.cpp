@@ -12,7 +12,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "cvtest/child.h"
 #include "cvtest/simulated_modem.h"
+#include "cvtest/symbols.h"
 #include "rha.h"
 #include "rha_fixture.h"
 #include "shutdown_handoff.h"
@@ -104,6 +106,18 @@ TEST_F(RhaTest, ANullCallbackReplacesTheKeptOne) {
     raise(SIGCONT);
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(gRuns, 1);
+}
+
+// The staged library under a radio layer of its own, which unloads it once started: the
+// handler and its thread stay, so the signal still runs the callback.
+TEST(RhaLibrary, StaysLoadedOnceItsSignalHandlerIsInstalled) {
+    cvtest::DeviceRoot root;
+    const cvtest::ChildResult result =
+            cvtest::runChild({RHA_UNLOAD_HOST, cvtest::stagedPath("system/lib/librha.so")},
+                             {{"CV_DEVICE_ROOT", root.dir()}});
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "callback 0\n");
 }
 
 double threadCpuSeconds(pthread_t thread) {

@@ -32,6 +32,16 @@ android::sp<ScriptedService> ScriptedService::add(Answer answer, bool slow) {
     return service;
 }
 
+android::sp<FlakyBinder> FlakyBinder::add(Answer answer) {
+    static const android::String16 kInner("flaky scanner service");
+    android::sp<ScriptedService> service = new ScriptedService(std::move(answer));
+    android::defaultServiceManager()->addService(kInner, service);
+    android::sp<FlakyBinder> binder =
+            new FlakyBinder(android::defaultServiceManager()->checkService(kInner));
+    android::defaultServiceManager()->addService(android::String16(kServiceName), binder);
+    return binder;
+}
+
 android::status_t ScriptedService::onTransact(uint32_t code, const android::Parcel& data,
                                               android::Parcel* reply, uint32_t flags) {
     const int inside = ++mInside;

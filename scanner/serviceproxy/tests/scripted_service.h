@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include <binder/Binder.h>
@@ -54,6 +55,29 @@ class ScriptedService : public android::BBinder {
     std::atomic<int> mMaxInside{0};
     mutable std::mutex mMutex;
     std::vector<Call> mCalls; // guarded by mMutex
+};
+
+// A scripted service as another process holds it, registered under the scanner service's name,
+// whose liveness check and ping the test can fail on their own while its calls still go through.
+class FlakyBinder : public android::IBinder {
+  public:
+    // Registers a new one (its service under a name of its own).
+    static android::sp<FlakyBinder> add(Answer answer);
+
+    android::status_t pingBinder() override { return mPing.load(); }
+    bool isBinderAlive() const override { return mAlive.load(); }
+    android::status_t transact(uint32_t code, const android::Parcel& data, android::Parcel* reply,
+                               uint32_t flags) override {
+        return mRemote->transact(code, data, reply, flags);
+    }
+
+    std::atomic<bool> mAlive{true};
+    std::atomic<android::status_t> mPing{android::OK};
+
+  private:
+    explicit FlakyBinder(android::sp<android::IBinder> remote) : mRemote(std::move(remote)) {}
+
+    const android::sp<android::IBinder> mRemote; // set in ctor, never changes
 };
 
 } // namespace cvservice_test

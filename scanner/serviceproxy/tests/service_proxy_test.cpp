@@ -138,6 +138,33 @@ TEST_F(ServiceProxy, TheProxyIsKeptWhileItsServiceLives) {
     EXPECT_EQ(2u, first->calls().size());
 }
 
+TEST_F(ServiceProxy, AProxyIsKeptOnlyWhileItsBinderIsAliveAndAnswersPings) {
+    const struct {
+        const char* name;
+        bool alive;
+        android::status_t ping;
+        int expected; // 1: the first service is kept
+    } cases[] = {
+            {"alive, answers pings", true, android::OK, 1},
+            {"reports itself dead", false, android::OK, 2},
+            {"ping fails", true, android::DEAD_OBJECT, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto first = FlakyBinder::add({android::OK, {0, 1}});
+        EXPECT_EQ(1, suspend());
+        first->mAlive = c.alive;
+        first->mPing = c.ping;
+        auto second = ScriptedService::add({android::OK, {0, 2}});
+        EXPECT_EQ(c.expected, resume());
+        // Whichever was kept serves the next request too.
+        EXPECT_EQ(c.expected, suspend());
+        // Let the next round look its own service up.
+        first->mAlive = false;
+        cv::endServiceProcess(second);
+    }
+}
+
 TEST_F(ServiceProxy, AFailedLookupDropsTheProxySoTheReturningServiceIsFound) {
     auto first = ScriptedService::add({android::OK, {0, 1}});
     EXPECT_EQ(1, suspend());

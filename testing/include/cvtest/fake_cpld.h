@@ -29,6 +29,8 @@ class FakeCpld {
     void setBusyPolls(int polls);
     // Bits of `mask` in NVCM0 byte `index` stay 0 when programmed.
     void stickBits(size_t index, uint8_t mask);
+    // Bits of `mask` in the first user-code byte stay 0 when programmed.
+    void stickUserCodeBits(uint8_t mask);
 
     // Programmed rows of NVCM0 (0) or NVCM1 (1), concatenated.
     std::vector<uint8_t> rows(int array) const;
@@ -61,6 +63,7 @@ class FakeCpld {
     bool mDone = false, mSecurity = false, mSecurityPlus = false; // guarded by mMutex
     size_t mStuckIndex = 0;                                       // guarded by mMutex
     uint8_t mStuckMask = 0;                                       // guarded by mMutex
+    uint8_t mStuckUserCodeMask = 0;                               // guarded by mMutex
     int mRefused = 0;                                             // guarded by mMutex
 };
 

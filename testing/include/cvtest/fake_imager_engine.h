@@ -45,8 +45,10 @@ class FakeImagerEngine : public FakeI2cEngine {
     FakeImagerEngine();
 
     // Reply data: versions padded with 0xFF (firmware 12 bytes, CPLD 16), family ID with 0x00.
-    void setApplicationVersion(const std::string& version); // answered as "APPL" + version
-    void setBootloaderVersion(const std::string& version);  // answered as "BOOT" + version
+    // The application version may be padded with `fill` instead (0x00: read as the text alone).
+    void setApplicationVersion(const std::string& version, // answered as "APPL" + version
+                               uint8_t fill = 0xFF);
+    void setBootloaderVersion(const std::string& version); // answered as "BOOT" + version
     void setCompatibilityId(uint8_t id);
     void setFamilyId(const std::string& id);
     // Answered in the application only; none: refused there too.
@@ -66,6 +68,7 @@ class FakeImagerEngine : public FakeI2cEngine {
     // the last accepted 0x26).
     void refuseCommand(uint8_t command, int times); // answered 0x82; times < 0: always
     void answerFrame(int frame, uint8_t code);      // that frame answered `code`, not kept
+                                                    // (frame 0: none)
     void silentFrom(int transfer);                  // fail with ENXIO until power returns
     void silentFromBridgeCommand(int command);      // the same from the command-th bridge
                                                     // frame after this call on

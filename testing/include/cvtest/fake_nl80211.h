@@ -7,6 +7,8 @@
 
 #include <stdint.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -55,10 +57,17 @@ class FakeNl80211 : public cv::FakeNetlinkPeer {
     // Connects fail with `error` (a negative libnl error).
     void failConnect(int error);
     // Answers `command` with these messages (attribute bytes after the generic-netlink header;
-    // encodeAttrs builds them). No message: only the ACK.
-    void answer(uint8_t command, std::vector<std::vector<uint8_t>> messages);
+    // encodeAttrs builds them). No message: only the ACK. A `type` other than 0 sends them as
+    // messages of that netlink type instead of the family's id.
+    void answer(uint8_t command, std::vector<std::vector<uint8_t>> messages, uint16_t type = 0);
     // Answers `command` with an error (a positive errno value, sent negated).
     void fail(uint8_t command, int error);
+
+    // The next request of the family is answered only once a further one has arrived, or after
+    // `limit`: requests that overlap in time meet here.
+    void holdNextRequest(std::chrono::milliseconds limit);
+    // A request of the family arrived while an earlier one was held.
+    bool overlapped() const;
 
     uint16_t familyId() const { return mFamilyId; }
     // Every request of the nl80211 family, in order.
@@ -74,6 +83,7 @@ class FakeNl80211 : public cv::FakeNetlinkPeer {
         uint8_t command;
         int error;
         std::vector<std::vector<uint8_t>> messages;
+        uint16_t type; // 0: the family's id
     };
 
     explicit FakeNl80211(uint16_t familyId) : mFamilyId(familyId) {}
@@ -82,10 +92,14 @@ class FakeNl80211 : public cv::FakeNetlinkPeer {
 
     const uint16_t mFamilyId; // set in ctor, never changes
     mutable std::mutex mMutex;
-    bool mFamilyKnown = true;         // guarded by mMutex
-    int mConnectError = 0;            // guarded by mMutex
-    std::vector<Script> mScripts;     // guarded by mMutex; the last one of a command wins
-    std::vector<Datagram> mDatagrams; // guarded by mMutex
+    bool mFamilyKnown = true;                // guarded by mMutex
+    int mConnectError = 0;                   // guarded by mMutex
+    std::vector<Script> mScripts;            // guarded by mMutex; the last one of a command wins
+    std::vector<Datagram> mDatagrams;        // guarded by mMutex
+    std::condition_variable mArrived;        // a request of the family arrived
+    std::chrono::milliseconds mHoldLimit{0}; // guarded by mMutex; 0: hold nothing
+    bool mHolding = false;                   // guarded by mMutex
+    bool mOverlapped = false;                // guarded by mMutex
 };
 
 } // namespace cvtest

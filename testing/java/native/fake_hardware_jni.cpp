@@ -197,6 +197,12 @@ JNIEXPORT void JNICALL Java_com_corvane_testing_FakeImagerEngine_expectImage(JNI
     if (auto engine = imager()) engine->expectImage(bytes(env, image), text(env, version));
 }
 
+JNIEXPORT void JNICALL Java_com_corvane_testing_FakeImagerEngine_answerFrame(JNIEnv*, jclass,
+                                                                             jint frame,
+                                                                             jint code) {
+    if (auto engine = imager()) engine->answerFrame(frame, static_cast<uint8_t>(code));
+}
+
 JNIEXPORT jbyteArray JNICALL Java_com_corvane_testing_FakeImagerEngine_image(JNIEnv* env, jclass) {
     auto engine = imager();
     return byteArray(env, engine ? engine->image() : std::vector<uint8_t>());

@@ -14,7 +14,6 @@ class JavaProgress {
     JavaProgress(const JavaProgress&) = delete;
     JavaProgress& operator=(const JavaProgress&) = delete;
 
-    bool available() const { return mMethod != nullptr; }
     void report(int done, int total);
 
   private:

@@ -12,6 +12,7 @@
 #include "cv/device_root.h"
 #include "engine_channel.h"
 #include "engine_records.h"
+#include "input_file.h"
 
 namespace QZ2 {
 
@@ -47,7 +48,7 @@ bool LowLevelAccess::ResetPower() {
 
 bool LowLevelAccess::SetUpdateFile(const char* path) {
     if (mUpdateFd >= 0) close(mUpdateFd);
-    mUpdateFd = path ? open(path, O_RDONLY | O_CLOEXEC) : -1;
+    mUpdateFd = qz2_input::openRegularFile(path);
     if (mUpdateFd < 0) return Error("can't open input file");
     return true;
 }

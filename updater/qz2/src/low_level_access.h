@@ -21,7 +21,7 @@ class CV_EXPORT LowLevelAccess {
     virtual bool EnablePower(bool on);
     // power_enable "2": power on and start in the bootloader.
     virtual bool ResetPower();
-    // Opens the update file read-only.
+    // Opens the update file read-only; anything but a regular file is refused.
     virtual bool SetUpdateFile(const char* path);
     // Size of the update file in bytes; leaves it positioned at its start.
     virtual int64_t GetUpdateFileLength();

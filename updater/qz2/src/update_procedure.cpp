@@ -52,7 +52,7 @@ bool Manager::enterBootloaderDirectly() {
         } catch (const std::exception&) {
             // counts as a refused attempt
         }
-        if (left > 1) cv_sleep_ms(30);
+        cv_sleep_ms(30);
     }
     return false;
 }

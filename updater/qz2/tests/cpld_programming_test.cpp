@@ -196,6 +196,31 @@ TEST_F(Programming, EarlyEnds) {
     EXPECT_EQ(-10, programXcpldDevice(record));
 }
 
+TEST_F(Programming, UserCodeReadBackMustMatch) {
+    dataFile(kNvcm0File, rowsAB());
+    engine->cpld().stickUserCodeBits(0x10);
+    EXPECT_EQ(-102, programXcpldDevice(record));
+    EXPECT_EQ((std::array<uint8_t, 4>{0x02, 0x34, 0x56, 0x78}), engine->cpld().userCode());
+    const Bytes sent = opcodes();
+    EXPECT_EQ((Bytes{0xC2, 0x3C, 0xC0}), Bytes(sent.end() - 3, sent.end()));
+}
+
+TEST_F(Programming, Nvcm0TakesRowsUpToItsLimitThenOneLast) {
+    // 3201 rows, each numbered in its first two bytes: rows 0 to 3198 in turn, row 3199 as the
+    // last one, row 3200 unused.
+    Bytes file;
+    for (uint32_t row = 0; row < 3201; ++row) {
+        Bytes bytes(16, 0xA5);
+        bytes[0] = static_cast<uint8_t>(row >> 8);
+        bytes[1] = static_cast<uint8_t>(row);
+        file.insert(file.end(), bytes.begin(), bytes.end());
+    }
+    dataFile(kNvcm0File, file);
+    EXPECT_EQ(0, programXcpldDevice(record));
+    EXPECT_EQ(Bytes(file.begin(), file.end() - 16), engine->cpld().rows(0));
+    EXPECT_EQ(3200, count(opcodes(), 0x73));
+}
+
 TEST_F(Programming, RowLimitOfOtherTypesIsOneRow) {
     Bytes file = rowsAB();
     file.insert(file.end(), kRowC.begin(), kRowC.end());

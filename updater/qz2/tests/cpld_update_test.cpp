@@ -1,10 +1,14 @@
 // Whole CPLD runs through QZ2_update_cpld_ext: parse, program between the power cycles, files
 // and globals cleaned on every way out.
 #include <dirent.h>
+#include <fcntl.h>
 
 #include <algorithm>
 
 #include <gtest/gtest.h>
+
+#include <android-base/file.h>
+#include <android-base/unique_fd.h>
 
 #include "cpld/cpld_commands.h"
 #include "cpld_test_support.h"
@@ -57,6 +61,13 @@ TEST_F(CpldUpdate, GoodFileIsProgrammedBetweenPowerCycles) {
 }
 
 TEST_F(CpldUpdate, BadFilesReachNoCpld) {
+    // A FIFO holding a good file, its writer still open: read, it would never end.
+    root.makeFifo("/data/fifo.jed");
+    const std::string fifo = root.path("/data/fifo.jed");
+    const android::base::unique_fd writer(open(fifo.c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_TRUE(writer.ok());
+    const std::string good = goodJedec();
+    ASSERT_TRUE(android::base::WriteFully(writer.get(), good.data(), good.size()));
     const struct {
         const char* name;
         std::string path;
@@ -65,6 +76,8 @@ TEST_F(CpldUpdate, BadFilesReachNoCpld) {
             {"field error", jedec(jedecText(goodFields('4'), "2EE1", "935F"))},
             {"transmission checksum", jedec(jedecText(goodFields(), "2EE1", "935A"))},
             {"no ETX", jedec("\x02*\r\n" + goodFields() + "C2EE1*\r\n")},
+            {"directory", root.path("/data/cpld")},
+            {"FIFO", fifo},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,13 +88,21 @@ TEST_F(CpldUpdate, BadFilesReachNoCpld) {
     EXPECT_EQ(0, commandCount(engine->messages(), 0xFA));
 }
 
-TEST_F(CpldUpdate, WithoutEndOfConfigurationNothingIsProgrammed) {
+TEST_F(CpldUpdate, WithoutEndOfConfigurationTheCpldIsNotTouched) {
+    // Programmed once, then a file whose rows never become the NVCM0 length.
+    ASSERT_TRUE(QZ2_update_cpld_ext(jedec(goodJedec()).c_str()));
+    engine->clearMessages();
     const std::string fields = "QF256*\r\nL000\r\n" + fuseLine(kRowA) + fuseLine(kRowB) + "*\r\n";
-    EXPECT_TRUE(QZ2_update_cpld_ext(jedec(jedecText(fields, "0FF1", "350F")).c_str()));
-    const Bytes sent = bridgeOpcodes(engine->messages());
-    EXPECT_EQ(sent.end(), std::find(sent.begin(), sent.end(), 0x70));
-    EXPECT_TRUE(engine->cpld().done());
+    const std::string path = jedec(jedecText(fields, "0FF1", "350F"));
+    EXPECT_FALSE(QZ2_update_cpld_ext(path.c_str()));
+    EXPECT_FALSE(parserJedecFileProgram(nullptr, nullptr, path.c_str(), false));
+    EXPECT_EQ(0, commandCount(engine->messages(), 0x53));
+    EXPECT_EQ(0, commandCount(engine->messages(), 0xFA));
+    Bytes rows = kRowA;
+    rows.insert(rows.end(), kRowB.begin(), kRowB.end());
+    EXPECT_EQ(rows, engine->cpld().rows(0)); // not erased
     EXPECT_TRUE(binsEmpty());
+    EXPECT_TRUE(log.contains(ANDROID_LOG_ERROR, kTag, "FAIL!"));
 }
 
 TEST_F(CpldUpdate, FailedProgrammingIsLoggedAndAnswered) {

@@ -1,5 +1,7 @@
 // Byte level and command level of the updater against fake engines: frames on the wire, reply
 // checks, the shared query buffer, power node and update file.
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -204,9 +206,16 @@ TEST_F(Access, UpdateFileErrors) {
     access.ThrowExceptions(false);
     EXPECT_FALSE(access.SetUpdateFile(nullptr));
     EXPECT_EQ(0, access.GetUpdateFileLength());
+    // Only a regular file is taken; a link to one is.
     root.makeDir("/data/dir");
-    EXPECT_TRUE(access.SetUpdateFile(root.path("/data/dir").c_str()));
-    EXPECT_FALSE(access.GetUpdateFileBuffer(&byte, 1));
+    root.makeFifo("/data/fifo");
+    EXPECT_FALSE(access.SetUpdateFile(root.path("/data/dir").c_str()));
+    EXPECT_FALSE(access.SetUpdateFile(root.path("/data/fifo").c_str()));
+    EXPECT_EQ(0, access.GetUpdateFileLength()); // nothing set
+    root.write("/data/update.hex", "00");
+    ASSERT_EQ(0, symlink(root.path("/data/update.hex").c_str(), root.path("/data/link").c_str()));
+    EXPECT_TRUE(access.SetUpdateFile(root.path("/data/link").c_str()));
+    EXPECT_EQ(2, access.GetUpdateFileLength());
 }
 
 TEST(Checksum, MakesTheFrameSumZero) {

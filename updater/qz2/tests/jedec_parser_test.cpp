@@ -124,6 +124,51 @@ TEST_F(JedecParse, BadFilesAreReadToTheEndAndLeaveNoFile) {
     EXPECT_TRUE(log.contains(ANDROID_LOG_ERROR, kTag, "\n unknown char H"));
 }
 
+TEST_F(JedecParse, BoundsAndFieldShapes) {
+    // Every text ends in the transmission checksum 0000: -12 means no field error.
+    const auto withNote = [](const std::string& designNote, const std::string& fields) {
+        return "\x02" + designNote + "*\r\n" + fields + "\x03" + "0000\r\n";
+    };
+    const auto tail = [](const std::string& fields) {
+        return jedecText(goodFields() + fields, "2EE1", "0000");
+    };
+    const std::string rowsAB = "L000\r\n" + fuseLine(kRowA) + fuseLine(kRowB) + "*\r\n";
+    const struct {
+        const char* name;
+        std::string text;
+        int result;
+    } cases[] = {
+            {"fuse count equal to the fuses read", jedecText("QF256*\r\n" + rowsAB, "0FF1", "0000"),
+             -12},
+            {"fuse count above the fuses read", jedecText("QF384*\r\n" + rowsAB, "0FF1", "0000"),
+             -13},
+            {"design note of 128", withNote(std::string(128, 'd'), ""), -12},
+            {"design note of 129", withNote(std::string(129, 'd'), ""), -13},
+            {"note of 127", tail("NOTE" + std::string(127, 'n') + "*\r\n"), -12},
+            {"note of 128", tail("NOTE" + std::string(128, 'n') + "*\r\n"), -13},
+            {"QP of 127 digits", tail("QP" + std::string(127, '9') + "*\r\n"), -13},
+            {"QP of 128 digits dropped", tail("QP" + std::string(128, '9') + "*\r\n"), -12},
+            {"QF of 128 digits dropped", tail("QF" + std::string(128, '0') + "*\r\n"), -12},
+            {"CR after N", tail("N\r\n\r\n"), -13},
+            {"LF after N", tail("N\n\r\n\r\n"), -13},
+            {"N of another kind", tail("NXYZ\r\n"), -12},
+            {"address without CR LF", jedecText("QF000*\r\nL000*\r\n", "0000", "0000"), -13},
+            {"address with CR alone", jedecText("QF000*\r\nL00\r*\r\n", "0000", "0000"), -13},
+            {"short address with CR LF", jedecText("QF000*\r\nL00\r\n*\r\n", "0000", "0000"), -12},
+            {"default state 1", tail("F1*\r\n"), -12},
+            {"default state 2", tail("F2*\r\n"), -13},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.result, parse(c.text));
+        if (c.result == -12 && c.text.find("\r\nQF512*") != std::string::npos) {
+            // The values dropped leave the settings of the file's head.
+            EXPECT_EQ(512u, record->fuseCount);
+            EXPECT_EQ(32u, record->pinCount);
+        }
+    }
+}
+
 TEST_F(JedecParse, ErrorOfOneRunDoesNotReachTheNext) {
     EXPECT_EQ(-13, parse(jedecText(goodFields('4'), "2EE1", "935F")));
     EXPECT_EQ(0, parse(goodJedec()));

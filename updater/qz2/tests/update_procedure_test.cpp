@@ -112,6 +112,11 @@ TEST_F(Procedure, EngineRefusingTheDirectWayIsResetIntoItsBootloader) {
     // The wait between attempts shrinks by 10 us: none here, since 0x42 never passes.
     const size_t first = firstWrite(m, 0x42);
     EXPECT_EQ(30 * kMs, m[first + 2].atNs - m[first + 1].atNs);
+    // The last refusal is followed by its pause too, then the reset and the version query.
+    const size_t last = first + 2 * 99;
+    ASSERT_EQ(0x42, m[last].bytes[0]);
+    EXPECT_EQ((Bytes{0x40, 0x0A, 0x00, 0xB6}), m[last + 2].bytes);
+    EXPECT_EQ(30 * kMs, m[last + 2].atNs - m[last + 1].atNs);
 }
 
 TEST_F(Procedure, EngineThatNeverReachesItsBootloaderEndsTheUpdate) {

@@ -59,23 +59,60 @@ TEST_F(Sessions, ApplicationUpdateRunsBetweenPowerCycles) {
 }
 
 TEST_F(Sessions, BadFilesAreRefusedBeforeTheBootloader) {
+    // A FIFO with a writer (read, it would never end) and one without (opened, it would block).
+    root.makeFifo("/data/fed.hex");
+    root.makeFifo("/data/unfed.hex");
+    const android::base::unique_fd writer(
+            open(root.path("/data/fed.hex").c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_TRUE(writer.ok());
+    root.makeDir("/data/dir.hex");
     const struct {
-        std::string text;
+        std::string path;
         const char* error;
     } cases[] = {
-            {"0003AABBC", "bad input file size"},
-            {std::string(0x40002, '0'), "bad input file size"},
-            {"0003AABBCX", "bad input file format"},
-            {"0003AABBCC0005", "bad frame format"},
+            {updateFile("0003AABBC", "/data/bad0.hex"), "bad input file size"},
+            {updateFile(std::string(0x40002, '0'), "/data/bad1.hex"), "bad input file size"},
+            {updateFile("0003AABBCX", "/data/bad2.hex"), "bad input file format"},
+            {updateFile("0003AABBCC0005", "/data/bad3.hex"), "bad frame format"},
+            {root.path("/data/missing.hex"), "can't open input file"},
+            {root.path("/data/fed.hex"), "can't open input file"},
+            {root.path("/data/unfed.hex"), "can't open input file"},
+            {root.path("/data/dir.hex"), "can't open input file"},
     };
     for (const auto& c : cases) {
-        EXPECT_FALSE(QZ2_update_appl_ext(updateFile(c.text).c_str()));
-        EXPECT_TRUE(loggedException(c.error)) << c.error;
+        SCOPED_TRACE(c.path);
+        log.clear();
+        engine->clearMessages();
+        const std::string power = engine->powerWrites();
+        EXPECT_FALSE(QZ2_update_appl_ext(c.path.c_str()));
+        // This case's text alone.
+        const cvtest::LogLine logged{ANDROID_LOG_ERROR, kTag,
+                                     std::string("Exception: ") + c.error + "\n"};
+        EXPECT_THAT(log.lines(), testing::ElementsAre(logged));
+        // One power cycle and the two queries, nothing after them.
+        EXPECT_EQ(power + "01", engine->powerWrites());
+        EXPECT_EQ(2u, writes(engine->messages()).size());
     }
-    EXPECT_FALSE(QZ2_update_appl_ext(root.path("/data/missing.hex").c_str()));
-    EXPECT_TRUE(loggedException("can't open input file"));
-    EXPECT_EQ(0, commandCount(engine->messages(), 0x42));
-    EXPECT_EQ("0101010101", engine->powerWrites()); // one power cycle each
+}
+
+TEST_F(Sessions, EngineLeftInItsBootloaderFailsTheUpdate) {
+    engine->expectImage(Bytes(100, 0), "9"); // never whole
+    EXPECT_FALSE(QZ2_update_appl_ext(path.c_str()));
+    EXPECT_EQ(image, engine->image());
+    EXPECT_EQ(FakeImagerEngine::Mode::kUpdating, engine->mode());
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(Sessions, ApplicationVersionCheck) {
+    // Exactly "APPL1.2.0.1", no padding after it.
+    engine->setApplicationVersion("1.2.0.1", 0x00);
+    const auto listed = [](uint8_t id) { return id == 1; };
+    const struct {
+        const char* wanted;
+        bool required;
+    } cases[] = {{"1.2.0.2", true}, {"1.2.0.1", false}, {"1.2.0.0", false}, {"1.2.0.10", true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.required, qz2_session::IsApplUpdateRequired(c.wanted, listed)) << c.wanted;
 }
 
 TEST_F(Sessions, NullPathTouchesNothing) {

@@ -78,9 +78,15 @@ TEST_F(UpdaterTest, FileOfTheLargestSizeIsTakenOneMoreIsNot) {
     EXPECT_EQ(0xFFFF, frame.size);
     EXPECT_EQ(0xAA, frame.bytes.back());
 
+    // Two characters more: refused for its size, before its frames are looked at.
     QZ2::LowLevelAccess tooBig;
     tooBig.SetUpdateFile(updateFile(text + "00", "/data/big.hex").c_str());
-    EXPECT_THROW(QZ2::FileUpdate{&tooBig}, std::runtime_error);
+    try {
+        QZ2::FileUpdate refused(&tooBig);
+        ADD_FAILURE() << "built from 0x40002 characters";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ("bad input file size", e.what());
+    }
 }
 
 TEST_F(UpdaterTest, FileSourceNeedsAnUpdateFile) {
@@ -147,7 +153,10 @@ TEST(HeaderSource, CutsItsImageIntoFrames) {
 }
 
 TEST(HeaderSource, RefusesFramesThatDoNotFit) {
-    const Bytes images[] = {{0x00, 0x03, 0x01, 0x02}, {0xFF, 0xFE}, {0xFF, 0xFF, 0x00}, {0x00}};
+    Bytes whole = {0xFF, 0xFE}; // every byte of its length follows
+    whole.resize(2 + 0xFFFE, 0x5A);
+    const Bytes images[] = {
+            {0x00, 0x03, 0x01, 0x02}, {0xFF, 0xFE}, {0xFF, 0xFF, 0x00}, {0x00}, whole};
     for (const Bytes& image : images) {
         const QZ2::FirmwareData data{1, "X",          nullptr,
                                      0, image.data(), static_cast<uint32_t>(image.size())};
@@ -155,7 +164,7 @@ TEST(HeaderSource, RefusesFramesThatDoNotFit) {
         QZ2::Frame frame;
         try {
             source.GetNextFrame(&frame);
-            ADD_FAILURE() << testing::PrintToString(image);
+            ADD_FAILURE() << image.size() << " bytes";
         } catch (const std::runtime_error& e) {
             EXPECT_STREQ("bad frame format", e.what());
         }

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "cvtest/fuzz.h"
+#include "reply_bytes.h"
 #include "reply_parsing.h"
 
 namespace {
@@ -24,6 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Room for the largest of the handlers' result records.
     alignas(8) unsigned char result[4096];
     memset(result, 0, sizeof(result));
-    wlan::handleReplyBytes(handler, data + 1, size - 1, result);
+    wlantest::handleReplyBytes(handler, data + 1, size - 1, result);
     return 0;
 }

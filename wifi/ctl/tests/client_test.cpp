@@ -166,30 +166,26 @@ TEST_F(RequestTest, GetReadsOnlyWhatIsPending) {
     EXPECT_EQ(1u, fake->datagrams().size()); // the family resolution only
 }
 
-TEST_F(RequestTest, TwoThreadsRequestingAtOnce) {
+TEST_F(RequestTest, TwoThreadsRequestingAtOnceTakeTurns) {
     fake->answer(17, {encodeAttrs({NlAttr::nested(21, {NlAttr::u8(7, 0xC3)})})});
     fake->answer(137, {encodeAttrs({NlAttr::string(253, "drv"), NlAttr::string(254, "fw")})});
-    constexpr int kRounds = 50;
-    int rssiFailures = 0;
-    int versionFailures = 0;
-    std::thread rssiThread([&] {
-        for (int i = 0; i < kRounds; ++i) {
-            int rssi = 0;
-            if (nl80211_get_rssi(&rssi) != 0 || rssi != -61) ++rssiFailures;
-        }
-    });
-    std::thread versionThread([&] {
-        for (int i = 0; i < kRounds; ++i) {
-            char versions[40] = {};
-            if (nl80211_get_version(versions) != 0 || strcmp(versions + 20, "fw") != 0)
-                ++versionFailures;
-        }
-    });
+    // The first request waits in the driver until the second arrives, or a second has passed:
+    // two requests that are not serialised always meet there.
+    fake->holdNextRequest(std::chrono::seconds(1));
+    int rssi = 0;
+    int rssiResult = -1;
+    char versions[40] = {};
+    int versionResult = -1;
+    std::thread rssiThread([&] { rssiResult = nl80211_get_rssi(&rssi); });
+    std::thread versionThread([&] { versionResult = nl80211_get_version(versions); });
     rssiThread.join();
     versionThread.join();
-    EXPECT_EQ(0, rssiFailures);
-    EXPECT_EQ(0, versionFailures);
-    EXPECT_EQ(2u * kRounds, fake->requests().size());
+    EXPECT_FALSE(fake->overlapped());
+    EXPECT_EQ(0, rssiResult);
+    EXPECT_EQ(-61, rssi);
+    EXPECT_EQ(0, versionResult);
+    EXPECT_STREQ("fw", versions + 20);
+    EXPECT_EQ(2u, fake->requests().size());
     EXPECT_EQ(nullptr, sk);
 }
 

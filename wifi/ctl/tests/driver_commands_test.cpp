@@ -190,6 +190,8 @@ TEST_F(ParamsTest, RoamingRecordChecks) {
             {"rssi -57", [](auto& r) { r.rssi_level = -57; }, -4000,
              "Invalid value set for RSSI threshold\n",
              "The RSSI level entered is not the steps of 5\n"},
+            {"rssi difference 0", [](auto& r) { r.rssi_difference = 0; }, -4000,
+             "Invalid RSSI difference selected for supplicant\n"},
             {"rssi difference 4", [](auto& r) { r.rssi_difference = 4; }, -4000,
              "Invalid RSSI difference selected for supplicant\n"},
             {"rssi difference 26", [](auto& r) { r.rssi_difference = 26; }, -4000,
@@ -372,6 +374,18 @@ TEST_F(SetTest, RoamingRecordsThatAreNotSent) {
         EXPECT_EQ(c.result, nl80211_set(134, 248, &record, 444));
     }
     EXPECT_TRUE(fake->requests().empty());
+}
+
+TEST_F(SetTest, RoamingRecordWithOnlyTheRssiDifferenceIsSent) {
+    fake->answer(134, {});
+    roaming_params_t record{};
+    record.flags = 0x40;
+    record.rssi_difference = 15;
+    EXPECT_EQ(0, nl80211_set(134, 248, &record, 444));
+    Bytes image(444, 0);
+    image[0] = 0x40;
+    image[28] = 15;
+    EXPECT_EQ(concat({requestHead(134), attrHeader(448, 248), image}), onlyRequest().payload);
 }
 
 TEST_F(SetTest, FailedRoamingSendFails) {

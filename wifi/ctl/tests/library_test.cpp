@@ -83,6 +83,16 @@ TEST(WlanLibraries, LoggingMonitorLibraryExportsOnlyItsNatives) {
     EXPECT_NE(std::string::npos, library.find("FAILURE FROM LOGGING"));
 }
 
+TEST(WlanLibraries, TestEntriesAreNotShipped) {
+    for (const char* name : {"system/lib/libwlanctl.so", "system/lib/libwlanlogctl.so"}) {
+        SCOPED_TRACE(name);
+        const std::string library = contents(name);
+        // The symbol table names the reply parser, so a test entry linked in would show too.
+        ASSERT_NE(std::string::npos, library.find("parseReply"));
+        EXPECT_EQ(std::string::npos, library.find("handleReplyBytes"));
+    }
+}
+
 TEST(WlanLibraries, PlatformExportsTheNetlinkSeam) {
     EXPECT_EQ(1u, exportedNames("system/lib/libcvplatform.so").count("cv_genl_connect"));
 }

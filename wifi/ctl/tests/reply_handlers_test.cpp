@@ -4,6 +4,7 @@
 #include <netlink/errno.h>
 
 #include "nl80211_client.h"
+#include "reply_bytes.h"
 #include "reply_parsing.h"
 #include "wlan_fixture.h"
 
@@ -80,6 +81,56 @@ TEST_F(WiphyDumpTest, MalformedFrequencyLeavesTheListUntouched) {
     EXPECT_EQ(0u, logged()[0].rfind("Parse err -", 0));
 }
 
+TEST_F(WiphyDumpTest, TraceOnlyAttributesOfAnOddSizeAreSkipped) {
+    const NlAttr oddPower = NlAttr::nested(0, {NlAttr::u32(1, 2417), NlAttr::u16(6, 2000)});
+    const NlAttr rates = NlAttr::nested(2, {NlAttr::nested(0, {NlAttr::u16(1, 10)})});
+    struct Case {
+        const char* name;
+        std::vector<NlAttr> band; // beside the frequencies 2412 and 2417
+        NlAttr wiphyName;
+        const char* logged = nullptr;
+    };
+    const NlAttr phy0 = NlAttr::string(2, "phy0");
+    const Case cases[] = {
+            {"MCS set of 15 bytes", {NlAttr::bytes(3, Bytes(15, 0xff))}, phy0},
+            {"MCS set of 17 bytes", {NlAttr::bytes(3, Bytes(17, 0xff))}, phy0},
+            {"HT capability as u32", {NlAttr::u32(4, 0x19ef)}, phy0},
+            {"A-MPDU factor as u32", {NlAttr::u32(5, 7)}, phy0},
+            {"A-MPDU density as u32", {NlAttr::u32(6, 9)}, phy0},
+            {"bitrate as u16", {rates}, phy0},
+            {"name without its NUL", {}, NlAttr::bytes(2, {'p', 'h', 'y'})},
+            // The same factor in its own size is traced: the one line of the dump that is logged.
+            {"A-MPDU factor as u8",
+             {NlAttr::u8(5, 7)},
+             phy0,
+             "\t\tMaximum RX AMPDU length: unrecognized bytes (exponent: 7)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<NlAttr> band = c.band;
+        band.push_back(NlAttr::nested(1, {frequency(2412), frequency(2417)}));
+        fake->answer(1,
+                     {encodeAttrs({c.wiphyName, NlAttr::nested(22, {NlAttr::nested(0, band)})})});
+        log.clear();
+        channel_list_t list{};
+        EXPECT_EQ(0, nl80211_get_channels(&list));
+        EXPECT_EQ(2, list.count);
+        EXPECT_EQ(1, list.channels[0]);
+        EXPECT_EQ(2, list.channels[1]);
+        EXPECT_EQ(c.logged ? std::vector<std::string>{c.logged} : std::vector<std::string>{},
+                  logged());
+    }
+
+    // A maximum TX power of two bytes beside a frequency.
+    fake->answer(1, {wiphy({{frequency(2412), oddPower}})});
+    log.clear();
+    channel_list_t list{};
+    EXPECT_EQ(0, nl80211_get_channels(&list));
+    EXPECT_EQ(2, list.count);
+    EXPECT_EQ(2, list.channels[1]);
+    EXPECT_TRUE(logged().empty());
+}
+
 TEST_F(WiphyDumpTest, NoBandsLeavesTheListUntouched) {
     fake->answer(1, {encodeAttrs({NlAttr::string(2, "phy0")})});
     channel_list_t list{};
@@ -121,6 +172,15 @@ TEST_F(StationTest, MissingOrMalformedInfoLeavesTheValue) {
             EXPECT_EQ(std::vector<std::string>{c.logged}, logged());
         }
     }
+}
+
+TEST_F(StationTest, MessagesOfAnotherFamilyAreNotRead) {
+    const Bytes signal = encodeAttrs({NlAttr::nested(21, {NlAttr::u8(7, 0xC3)})});
+    fake->answer(17, {signal}, kFamily + 1);
+    int rssi = 5;
+    EXPECT_EQ(0, nl80211_get_rssi(&rssi));
+    EXPECT_EQ(5, rssi);
+    EXPECT_TRUE(logged().empty());
 }
 
 using RegulatoryTest = WlanTest;
@@ -252,6 +312,19 @@ TEST_F(DriverReadTest, TransmitPowerIsTheLowByteSigned) {
     EXPECT_EQ(std::vector<std::string>{"Couldn't get the transmit power\n"}, logged());
 }
 
+TEST_F(DriverReadTest, OperatingChannelByTheCurrentRule) {
+    const std::pair<uint32_t, int> cases[] = {{2484, 14}, {2412, 1},  {4920, 184},
+                                              {5180, 36}, {60480, 2}, {100000, 0}};
+    fake->answer(17, {encodeAttrs({NlAttr::nested(21, {NlAttr::u8(7, 0xC3)})})});
+    for (const auto& [mhz, channel] : cases) {
+        SCOPED_TRACE(mhz);
+        fake->answer(138, {encodeAttrs({NlAttr::u32(255, mhz)})});
+        rssi_channel_t out{0, -1};
+        EXPECT_EQ(0, nl80211_getmac(&out));
+        EXPECT_EQ(channel, out.channel);
+    }
+}
+
 TEST_F(DriverReadTest, MissingOperatingFrequencyKeepsTheChannel) {
     fake->answer(17, {encodeAttrs({NlAttr::nested(21, {NlAttr::u8(7, 0xC3)})})});
     fake->answer(138, {encodeAttrs({NlAttr::u32(3, 0)})});
@@ -272,16 +345,16 @@ TEST(ReplyBytes, HandlersTakeWholeMessagesOnly) {
                             {19, 0, 0, 0},
                             attrs});
     int rssi = 0;
-    EXPECT_EQ(NL_SKIP, wlan::handleReplyBytes(wlan::nlCallback_station, message.data(),
-                                              message.size(), &rssi));
+    EXPECT_EQ(NL_SKIP,
+              handleReplyBytes(wlan::nlCallback_station, message.data(), message.size(), &rssi));
     EXPECT_EQ(-61, rssi);
 
     rssi = 0;
     EXPECT_EQ(-NLE_MSG_TOOSHORT,
-              wlan::handleReplyBytes(wlan::nlCallback_station, message.data(), 15, &rssi));
+              handleReplyBytes(wlan::nlCallback_station, message.data(), 15, &rssi));
     message[0] += 4; // longer than the bytes
-    EXPECT_EQ(-NLE_MSG_TOOSHORT, wlan::handleReplyBytes(wlan::nlCallback_station, message.data(),
-                                                        message.size(), &rssi));
+    EXPECT_EQ(-NLE_MSG_TOOSHORT,
+              handleReplyBytes(wlan::nlCallback_station, message.data(), message.size(), &rssi));
     EXPECT_EQ(0, rssi);
 }
 

@@ -1,6 +1,8 @@
 // fwlogrelay as a program in a child process, on the virtual clock, with test clients over
 // loopback. A FIFO as the log file makes the passes deterministic: the relay's open waits for
-// the writer, and a chunk is read once the test has written it.
+// the writer, and a chunk is read once the test has written it. On the virtual clock the relay's
+// wait for a request byte passes its 30 seconds at once when no byte is there: clients send their
+// requests before the chunk they ask for is written.
 #include <android-base/unique_fd.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -9,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -33,6 +36,9 @@ std::string readReport(size_t n, int total) {
 
 const std::string kEof = "\n EOF encountered \n\n\n";
 
+// A log file that fits in the relay's send buffer but not in a 4 KiB receive buffer.
+constexpr size_t kEndSize = 12 * 1024;
+
 // A loopback port that nothing listens on now.
 int freePort() {
     unique_fd probe(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
@@ -47,8 +53,8 @@ int freePort() {
     return ntohs(address.sin_port);
 }
 
-// Connects to the relay once it listens.
-unique_fd connectClient(int port) {
+// Connects to the relay once it listens; a `receiveBuffer` other than 0 is set before connecting.
+unique_fd connectClient(int port, int receiveBuffer = 0) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -58,6 +64,9 @@ unique_fd connectClient(int port) {
         unique_fd client(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
         const timeval timeout{30, 0};
         setsockopt(client.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+        if (receiveBuffer != 0) {
+            setsockopt(client.get(), SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
+        }
         if (connect(client.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
             return client;
         std::this_thread::sleep_for(milliseconds(5));
@@ -120,6 +129,32 @@ class RelayProgram : public ::testing::Test {
     void expectExit(cvtest::Child& relay, int status) {
         ASSERT_TRUE(relay.wait(kLimit));
         EXPECT_EQ(status, relay.result().exitCode) << relay.out();
+    }
+
+    // A first client is accepted and sends no request while a second waits in the listening
+    // queue; `drop`, if any, runs on the first before the first chunk is written, and the relay
+    // must drop it within `limit`; `check`, if any, runs on it at the end. The second client
+    // gets the later chunk.
+    using ClientStep = std::function<void(unique_fd&)>;
+    void dropFirstClientThenServeTheNext(const ClientStep& drop, const ClientStep& check,
+                                         milliseconds limit) {
+        cvtest::Child relay = start(std::to_string(port));
+        unique_fd first = connectClient(port);
+        unique_fd writer = openWriter();
+        ASSERT_TRUE(relay.waitForOutput("Client connected!\r\n", kLimit)) << relay.out();
+        unique_fd second = connectClient(port);
+        if (drop) drop(first);
+        feed(relay, writer.get(), std::string(1024, 'a'), 1024);
+        ASSERT_TRUE(relay.waitForOutput("FW LOGGER ERROR: Client disconnected\r\n", limit))
+                << relay.out();
+        ASSERT_EQ(1, ::send(second.get(), "g", 1, 0));
+        feedLast(writer, std::string(10, 'b'));
+
+        EXPECT_EQ(std::string(10, 'b'), receiveAll(second.get()));
+        if (check) check(first);
+        second.reset();
+        expectExit(relay, 0);
+        EXPECT_TRUE(relay.waitForOutput("Client connected!\r\n", milliseconds(0))) << relay.out();
     }
 
     cvtest::DeviceRoot root;
@@ -210,6 +245,7 @@ TEST_F(RelayProgram, ClientThatAsksForEveryChunkGetsTheFileInOrder) {
     writer.reset();
 
     EXPECT_EQ(data, receiveAll(client.get()));
+    client.reset();
     expectExit(relay, 0);
     EXPECT_NE(std::string::npos, relay.out().find("Client connected!\r\n"));
     EXPECT_NE(std::string::npos, relay.out().find(readReport(1024, 1024) + readReport(1024, 2048) +
@@ -222,36 +258,65 @@ TEST_F(RelayProgram, ChunksReadWithoutAClientNeverReachALaterOne) {
     const std::string first(1024, '1'), second(1024, '2'), third(100, '3');
     feed(relay, writer.get(), first, 1024);
     ASSERT_EQ(std::string::npos, relay.out().find("Client connected!"));
-    // Accepted before the second or the third chunk is read. It asks for exactly the chunks
-    // it is served: a request left unread would make the relay's close a reset.
+    // Accepted before the second or the third chunk is read; it asks for both.
     unique_fd client = connectClient(port);
+    ASSERT_EQ(2, ::send(client.get(), "go", 2, 0));
     feed(relay, writer.get(), second, 2048);
     const bool beforeSecond =
             relay.out().find("Client connected!") < relay.out().find(readReport(1024, 2048));
-    const size_t requests = beforeSecond ? 2 : 1;
-    ASSERT_EQ(static_cast<ssize_t>(requests), ::send(client.get(), "go", requests, 0));
     feedLast(writer, third);
 
     EXPECT_EQ(beforeSecond ? second + third : third, receiveAll(client.get()));
+    client.reset();
     expectExit(relay, 0);
 }
 
 TEST_F(RelayProgram, ClientResetBeforeItsRequestLosesTheChunkAndTheNextClientIsServed) {
-    cvtest::Child relay = start(std::to_string(port));
-    unique_fd first = connectClient(port);
-    unique_fd writer = openWriter();
-    ASSERT_TRUE(relay.waitForOutput("Client connected!\r\n", kLimit)) << relay.out();
-    // Waits in the listening queue while the first client is served.
-    unique_fd second = connectClient(port);
-    reset(first);
-    feed(relay, writer.get(), std::string(1024, 'a'), 1024);
-    ASSERT_TRUE(relay.waitForOutput("FW LOGGER ERROR: Client disconnected\r\n", kLimit));
-    ASSERT_EQ(1, ::send(second.get(), "g", 1, 0));
-    feedLast(writer, std::string(10, 'b'));
+    dropFirstClientThenServeTheNext([](unique_fd& first) { reset(first); }, nullptr, kLimit);
+}
 
-    EXPECT_EQ(std::string(10, 'b'), receiveAll(second.get()));
+TEST_F(RelayProgram, ClientSilentForThirtySecondsIsDroppedAndTheNextIsServed) {
+    // On the virtual clock the 30 seconds pass at once; the silent client sees its end.
+    dropFirstClientThenServeTheNext(
+            nullptr, [](unique_fd& first) { EXPECT_EQ("", receiveAll(first.get())); }, seconds(10));
+}
+
+TEST_F(RelayProgram, ClientThatShutsItsSendingSideIsStillServed) {
+    cvtest::Child relay = start(std::to_string(port));
+    unique_fd client = connectClient(port);
+    unique_fd writer = openWriter();
+    ASSERT_EQ(1, ::send(client.get(), "x", 1, 0));
+    ASSERT_EQ(0, shutdown(client.get(), SHUT_WR)); // every later request receives 0 bytes
+    const std::string data(2500, 'd');
+    ASSERT_EQ(2500, write(writer.get(), data.data(), data.size()));
+    writer.reset();
+
+    EXPECT_EQ(data, receiveAll(client.get()));
     expectExit(relay, 0);
-    EXPECT_TRUE(relay.waitForOutput("Client connected!\r\n", milliseconds(0))) << relay.out();
+    EXPECT_EQ(std::string::npos, relay.out().find("Client disconnected")) << relay.out();
+}
+
+TEST_F(RelayProgram, RequestsLeftUnreadAtTheEndLoseNoByte) {
+    cvtest::Child relay = start(std::to_string(port));
+    unique_fd client = connectClient(port, 4096);
+    unique_fd writer = openWriter();
+    // More requests than chunks, at once; the file outgrows what the client's small receive
+    // buffer takes, so the rest waits in the relay's send buffer when the end is reached.
+    ASSERT_EQ(32, ::send(client.get(), std::string(32, 'r').data(), 32, 0));
+    std::string data(kEndSize, '\0');
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i * 13 + i / 512);
+    ASSERT_EQ(static_cast<ssize_t>(data.size()), write(writer.get(), data.data(), data.size()));
+    writer.reset();
+    ASSERT_TRUE(relay.waitForOutput(kEof, kLimit)) << relay.out();
+    // The relay stays until the client closes.
+    EXPECT_FALSE(relay.wait(milliseconds(300)));
+
+    const std::string received = receiveAll(client.get());
+    EXPECT_EQ(data.size(), received.size());
+    EXPECT_TRUE(data == received);
+    client.reset();
+    expectExit(relay, 0);
 }
 
 TEST_F(RelayProgram, ClientThatVanishesIsDroppedAndTheRunGoesOn) {

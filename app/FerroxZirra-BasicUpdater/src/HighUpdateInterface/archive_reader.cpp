@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr char kMetadataName[] = "Metadata.xml";
 constexpr int kMethodStored = 0;
 constexpr uLong kFlagEncrypted = 0x0001;
 // A deflate stream expands its bytes at most this many times.
@@ -79,22 +78,26 @@ bool entryInfo(unzFile zip, unz_file_info64* info, std::string* name) {
            UNZ_OK;
 }
 
-// The current entry's bytes, exactly as many as declared; null for an entry that cannot be
-// extracted (method other than stored or deflated, encrypted, short, long or failing its check).
-// An entry declaring more bytes than its stored bytes in the package can hold is found before
-// its buffer is taken.
-HuiBuffer extract(unzFile zip, const unz_file_info64& info, int packageSize) {
+// False for an entry that cannot be extracted as declared (method other than stored or
+// deflated, encrypted, declared above INT32_MAX, compressed beyond the package, or declaring more
+// bytes than its compressed bytes can give), found before anything of its size is allocated.
+bool extractable(const unz_file_info64& info, int packageSize) {
     if (info.compression_method != kMethodStored && info.compression_method != Z_DEFLATED) {
-        return nullptr;
+        return false;
     }
     if ((info.flag & kFlagEncrypted) != 0 || info.uncompressed_size > INT32_MAX ||
         info.compressed_size > static_cast<ZPOS64_T>(packageSize)) {
-        return nullptr;
+        return false;
     }
     const ZPOS64_T most = info.compression_method == kMethodStored
                                   ? info.compressed_size
                                   : info.compressed_size * kMaxDeflateRatio;
-    if (info.uncompressed_size > most) return nullptr;
+    return info.uncompressed_size <= most;
+}
+
+// The current entry's bytes, exactly as many as declared; null when they cannot be read (short,
+// long or failing their check).
+HuiBuffer extract(unzFile zip, const unz_file_info64& info) {
     const unsigned size = static_cast<unsigned>(info.uncompressed_size);
     // One allocation of the entry's size (a byte for an empty entry, so it has data).
     HuiBuffer data(static_cast<unsigned char*>(HUI_Malloc(size > 0 ? size : 1)));
@@ -123,7 +126,7 @@ int CHightUpdateInterface::LoadArchive(unsigned char* data, int size) {
         return -1;
     }
     int result = 1;
-    int64_t payload = 0; // bytes of every entry but the rules, as GetUpdateSize() adds them
+    int64_t held = 0; // bytes of the entries kept, "Metadata.xml" too
     int status = unzGoToFirstFile(zip.get());
     for (; status == UNZ_OK && result == 1; status = unzGoToNextFile(zip.get())) {
         unz_file_info64 info;
@@ -133,14 +136,17 @@ int CHightUpdateInterface::LoadArchive(unsigned char* data, int size) {
             break;
         }
         if (name.find('\0') != std::string::npos) continue; // not a name that can be compared
-        HuiBuffer bytes = extract(zip.get(), info, size);
-        if (bytes == nullptr) continue;
+        if (!extractable(info, size)) continue;
+        // The entries kept hold at most INT32_MAX bytes together: refused before the entry
+        // that would pass it is allocated.
         const int32_t entrySize = static_cast<int32_t>(info.uncompressed_size);
-        if (name != kMetadataName) payload += entrySize;
-        if (payload > INT32_MAX) {
+        if (held + entrySize > INT32_MAX) {
             result = -1;
             break;
         }
+        HuiBuffer bytes = extract(zip.get(), info);
+        if (bytes == nullptr) continue;
+        held += entrySize;
         result = AddNewFile(std::move(bytes), entrySize, std::move(name));
     }
     if (status != UNZ_OK && status != UNZ_END_OF_LIST_OF_FILE) result = -1;

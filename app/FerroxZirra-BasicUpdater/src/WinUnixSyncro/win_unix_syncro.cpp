@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -14,7 +16,53 @@
 
 namespace win_unix_syncro {
 
+struct ThreadJoin {
+    enum State { kRunning, kJoining, kJoined, kDetached };
+
+    explicit ThreadJoin(pthread_t t) : thread(t) {}
+
+    const pthread_t thread; // set in ctor, never changes
+    int shares = 1;         // guarded by gJoinLinks: the handle's and each wait's in progress
+    // guarded by mutex
+    std::mutex mutex;
+    std::condition_variable ended; // a join attempt has ended
+    State state = kRunning;
+    int waiters = 0;
+};
+
 namespace {
+
+// Guards every thread handle's `join` pointer and the shares of every join: a wait takes a
+// share under it, a close takes the handle's share away under it.
+std::mutex gJoinLinks;
+
+void release(ThreadJoin* join) {
+    bool last = false;
+    {
+        std::lock_guard<std::mutex> lock(gJoinLinks);
+        last = --join->shares == 0;
+    }
+    if (last) delete join;
+}
+
+// A share of a thread handle's join, held for the length of a wait.
+class JoinShare {
+  public:
+    explicit JoinShare(HANDLE handle) {
+        std::lock_guard<std::mutex> lock(gJoinLinks);
+        mJoin = handle->join;
+        if (mJoin != nullptr) ++mJoin->shares;
+    }
+    ~JoinShare() {
+        if (mJoin != nullptr) release(mJoin);
+    }
+    JoinShare(const JoinShare&) = delete;
+    JoinShare& operator=(const JoinShare&) = delete;
+    ThreadJoin* get() const { return mJoin; }
+
+  private:
+    ThreadJoin* mJoin; // set in ctor, never changes
+};
 
 bool isKind(HANDLE handle, int kind) {
     return handle != nullptr && handle->kind == kind;
@@ -27,6 +75,11 @@ uint32_t eventTimeout(unsigned long ms) {
 HANDLE newThreadHandle(pthread_t thread, bool created) {
     auto* handle = new (std::nothrow) W32_handle_;
     if (handle == nullptr) return nullptr;
+    handle->join = new (std::nothrow) ThreadJoin(thread);
+    if (handle->join == nullptr) {
+        delete handle;
+        return nullptr;
+    }
     handle->kind = kThread;
     handle->thread = thread;
     handle->created = created;
@@ -35,14 +88,26 @@ HANDLE newThreadHandle(pthread_t thread, bool created) {
     return handle;
 }
 
-// Joins once; a handle already joined answers at once.
+// The first waiter joins the thread; waiters that come while it joins return when it has
+// ended; a thread already joined answers at once.
 void joinThread(HANDLE handle) {
-    if (handle->joined) return;
-    if (pthread_join(handle->thread, nullptr) != 0) {
-        ALOGE("WaitForSingleObject: Win32Thread - pthread_join failed");
-        return;
+    const JoinShare share(handle);
+    ThreadJoin* join = share.get();
+    if (join == nullptr) return;
+    std::unique_lock<std::mutex> lock(join->mutex);
+    ++join->waiters;
+    if (join->state == ThreadJoin::kRunning) {
+        join->state = ThreadJoin::kJoining;
+        lock.unlock();
+        const int joined = pthread_join(join->thread, nullptr);
+        lock.lock();
+        if (joined != 0) ALOGE("WaitForSingleObject: Win32Thread - pthread_join failed");
+        join->state = joined == 0 ? ThreadJoin::kJoined : ThreadJoin::kRunning;
+        join->ended.notify_all();
+    } else {
+        join->ended.wait(lock, [&] { return join->state != ThreadJoin::kJoining; });
     }
-    handle->joined = true;
+    --join->waiters;
 }
 
 struct ThreadStart {
@@ -237,6 +302,15 @@ HANDLE CreateThread(void*, unsigned long stackSize, unsigned long (*start)(void*
     return handle;
 }
 
+int threadWaiters(HANDLE handle) {
+    if (!isKind(handle, kThread)) return 0;
+    const JoinShare share(handle);
+    ThreadJoin* join = share.get();
+    if (join == nullptr) return 0;
+    std::lock_guard<std::mutex> lock(join->mutex);
+    return join->waiters;
+}
+
 HANDLE GetCurrentThread() {
     return newThreadHandle(pthread_self(), false);
 }
@@ -299,9 +373,24 @@ int CloseHandle(HANDLE handle) {
         case kEvent:
             cv_event_destroy(handle->event);
             break;
-        case kThread:
-            // No signal: the thread runs on. One of ours that nobody joined frees itself.
-            if (handle->created && !handle->joined) pthread_detach(handle->thread);
+        case kThread: {
+            ThreadJoin* join = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(gJoinLinks);
+                std::swap(join, handle->join);
+            }
+            // No signal: the thread runs on. One of ours that nobody joins frees itself; one
+            // being joined is left to its joiner, and waits in progress keep their share.
+            if (join != nullptr) {
+                {
+                    std::lock_guard<std::mutex> lock(join->mutex);
+                    if (handle->created && join->state == ThreadJoin::kRunning) {
+                        pthread_detach(join->thread);
+                        join->state = ThreadJoin::kDetached;
+                    }
+                }
+                release(join);
+            }
             if (pthread_mutex_destroy(&handle->suspend_mutex) != 0) {
                 ALOGE("CloseHandle: Win32Thread - pthread_mutex_destroy failed while destroying "
                       "suspend mutex");
@@ -311,6 +400,7 @@ int CloseHandle(HANDLE handle) {
                       "suspendCond");
             }
             break;
+        }
         case kFile:
             result = close(handle->fd) == 0 ? 1 : 0;
             break;

@@ -16,6 +16,9 @@ constexpr unsigned long WAIT_FAILED = 0xFFFFFFFF;
 
 enum W32_kind : int { kEvent = 0, kThread = 1, kFile = 2, kClosed = 3 };
 
+// The join of a thread handle's thread, shared by the handle and every wait in progress on it.
+struct ThreadJoin;
+
 // The object behind a handle; the kind decides which fields are used.
 struct W32_handle_ {
     int kind = kClosed;
@@ -26,8 +29,8 @@ struct W32_handle_ {
     unsigned char suspended = 0;
     pthread_mutex_t suspend_mutex = PTHREAD_MUTEX_INITIALIZER;
     pthread_cond_t suspend_cond = PTHREAD_COND_INITIALIZER;
-    bool created = false; // made by CreateThread (ours to join or detach)
-    bool joined = false;
+    bool created = false;       // made by CreateThread (ours to join or detach)
+    ThreadJoin* join = nullptr; // the handle's share
     // file
     int fd = -1;
 };
@@ -44,7 +47,9 @@ CV_EXPORT HANDLE CreateEvent(void* attributes, int manualReset, int initialState
 CV_EXPORT int SetEvent(HANDLE handle);
 CV_EXPORT int ResetEvent(HANDLE handle);
 
-// WAIT_OBJECT_0, WAIT_TIMEOUT or WAIT_FAILED.
+// WAIT_OBJECT_0, WAIT_TIMEOUT or WAIT_FAILED. Any number of threads may wait on one thread
+// handle: the first joins the thread, the others return when that join has ended. A handle may
+// be closed while waits on it are in progress (once they have begun).
 CV_EXPORT unsigned long WaitForSingleObject(HANDLE handle, unsigned long ms);
 CV_EXPORT unsigned long WaitForMultipleObjects(unsigned long count, HANDLE* handles, int bWaitAll,
                                                unsigned long ms);
@@ -62,6 +67,8 @@ CV_EXPORT void DeleteCriticalSection(_CRITICAL_SECTION* cs);
 CV_EXPORT HANDLE CreateThread(void* attributes, unsigned long stackSize,
                               unsigned long (*start)(void*), void* parameter, unsigned long flags,
                               unsigned long* threadId);
+// Waits in progress on a thread handle (0 for another kind).
+int threadWaiters(HANDLE handle);
 // A new handle of the calling thread on every call.
 CV_EXPORT HANDLE GetCurrentThread();
 // Set / clear the suspend flag only: 1, or -1 for null or another kind.

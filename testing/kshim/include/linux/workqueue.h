@@ -1,7 +1,8 @@
 /*
  * Host stand-in for kernel work queues: each queue runs its items on its own
  * thread, one at a time. An item queued while it runs is queued again; an
- * item already waiting is not queued twice. flush and destroy wait.
+ * item already waiting is not queued twice. flush and destroy wait; called
+ * from the queue's own worker they abort, as the kernel would hang there.
  */
 #ifndef KSHIM_LINUX_WORKQUEUE_H
 #define KSHIM_LINUX_WORKQUEUE_H
@@ -38,6 +39,9 @@ struct workqueue_struct *alloc_workqueue(const char *name, unsigned int flags,
 bool queue_work(struct workqueue_struct *wq, struct work_struct *work);
 void flush_workqueue(struct workqueue_struct *wq);
 void destroy_workqueue(struct workqueue_struct *wq);
+
+/* Tests: how many callers wait in flush_workqueue() or destroy_workqueue(). */
+int kshim_workqueue_waiters(struct workqueue_struct *wq);
 
 #ifdef __cplusplus
 }

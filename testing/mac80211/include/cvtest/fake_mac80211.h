@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -32,6 +33,14 @@ struct SentFrame {
 struct RaisedEvent {
     uint32_t code;
     std::vector<uint8_t> bytes;
+    qvx_drv_mngr* drv; // the mac interface's qvx_drv at the call
+};
+
+// The hooks handed to qvx_mac80211_attach.
+struct AttachedHooks {
+    qvx_drv_recv_notification_fn recvNotification = nullptr;
+    qvx_drv_mngr_deinit_fn mngrDeinit = nullptr;
+    qvx_drv_bld_assoc_info_fn bldAssocInfo = nullptr;
 };
 
 // One instance at a time (the device has one mac80211); it answers the module
@@ -50,6 +59,9 @@ class FakeMac80211 {
     void setTriggerEventResult(int result);
     // Log lines are formatted and, when not kept, dropped (long fuzz runs).
     void setKeepLogs(bool keep);
+    // Runs inside each trigger_event, after it is recorded, on the caller's
+    // thread (the module's worker), as mac80211 may call back into the module.
+    void setOnTriggerEvent(std::function<void()> action);
 
     // The next log line containing |text| blocks its caller (the module's
     // worker) until release(); waitUntilHeld() returns once it is blocked.
@@ -59,8 +71,9 @@ class FakeMac80211 {
     // Blocks until |count| log lines contain |text|.
     void waitForLogs(const std::string& text, size_t count = 1);
 
-    // The manager handed to attach, or null.
+    // The manager and the hooks handed to attach, or null.
     qvx_drv_mngr* manager() const;
+    AttachedHooks hooks() const;
 
     std::vector<KernelLogLine> logs() const;
     // Lines whose text contains |text|.
@@ -71,11 +84,11 @@ class FakeMac80211 {
     std::vector<RaisedEvent> events() const;
 
     // Called through the extern "C" entry points.
-    qvx_drv_mac_interface* attach(qvx_drv_mngr* drv);
+    qvx_drv_mac_interface* attach(qvx_drv_mngr* drv, const AttachedHooks& hooks);
     bool zoneEnabled(unsigned zone);
     void log(unsigned module, unsigned priority, unsigned zone, std::string text);
     int sendTx(const qvx_tx_param_t& param);
-    int triggerEvent(uint32_t code, const void* buff, uint32_t len);
+    int triggerEvent(qvx_drv_mngr* drv, uint32_t code, const void* buff, uint32_t len);
 
   private:
     mutable std::mutex mMutex;
@@ -86,10 +99,12 @@ class FakeMac80211 {
     bool mKeepLogs = true;
     int mSendTxResult = 0;
     int mTriggerEventResult = 0;
+    std::function<void()> mOnTriggerEvent;
     std::string mHoldText;
     bool mHeld = false;
     bool mReleased = false;
     qvx_drv_mngr* mManager = nullptr;
+    AttachedHooks mHooks;
     std::vector<KernelLogLine> mLogs;
     int mZoneQueries = 0;
     std::vector<SentFrame> mSent;

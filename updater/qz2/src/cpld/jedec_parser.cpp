@@ -1,6 +1,7 @@
 // ispJededcParserEntryPoint: one pass over a JEDEC transmission, field by field.
 #include <ctype.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 #include <log/log.h>
 
 #include "cpld/jedec_data_files.h"
+#include "input_file.h"
 
 namespace qz2_jedec {
 
@@ -432,7 +434,12 @@ int Parser::run() {
 
 int ispJededcParserEntryPoint(const char* path, jedecFields* record) {
     if (path == nullptr || record == nullptr) return kJedecNoFile;
-    const std::unique_ptr<FILE, int (*)(FILE*)> file(fopen(path, "rbe"), fclose);
-    if (file == nullptr) return kJedecNoFile;
+    const int fd = qz2_input::openRegularFile(path);
+    if (fd < 0) return kJedecNoFile;
+    const std::unique_ptr<FILE, int (*)(FILE*)> file(fdopen(fd, "rb"), fclose);
+    if (file == nullptr) {
+        close(fd);
+        return kJedecNoFile;
+    }
     return qz2_jedec::Parser(file.get(), record).run();
 }

@@ -60,7 +60,9 @@ short mainJedecParser(int argc, char** argv) {
     initParserData(record.get());
     const int parsed = ispJededcParserEntryPoint(argv[1], record.get());
     if (parsed < 0) return static_cast<short>(parsed);
-    const short result = programXcpldDevice(record.get());
+    // Without an NVCM0 length no row would be programmed: the CPLD is not even erased.
+    const short result =
+            record->nvcm0Length == 0 ? short{kCpldNoData} : programXcpldDevice(record.get());
     record.reset();
     if (result < 0) {
         char text[kErrorTextMax];

@@ -34,6 +34,9 @@ public final class FakeImagerEngine {
     /** The image the bootloader waits for; once whole the application runs as newVersion. */
     public static native void expectImage(byte[] image, String newVersion);
 
+    /** That frame of every update (counted from 1) is answered with code and not kept; 0: none. */
+    public static native void answerFrame(int frame, int code);
+
     /** Bytes of every frame taken since the last start of an update. */
     public static native byte[] image();
 

@@ -24,7 +24,7 @@ import org.junit.jupiter.api.Test;
  */
 class FerroxZirraUpdaterSerialTest {
     static final String TAG = "CV-LowFerroxZirraUpdater";
-    static final String NATIVES = "com_corvane_scanner_updater_FerroxZirraUpdater.cpp";
+    static final String NATIVES = "com_corvane_scanner_updater_FerroxZirraUpdater";
     static final byte[] UPDATER = UpdatePackages.pattern(300, 1);
     static final byte[] APPLICATION = UpdatePackages.pattern(640, 2);
 

@@ -25,6 +25,11 @@ final class UpdatePackages {
 
     /** The rules of a package: one rule holding `condition` (may be empty) updating `entries`. */
     static byte[] metadata(String condition, String... entries) {
+        return metadataTyped("Application", condition, entries);
+    }
+
+    /** As {@link #metadata}, with `applicationType` as the FileType of "app.bin". */
+    static byte[] metadataTyped(String applicationType, String condition, String... entries) {
         StringBuilder xml = new StringBuilder("<?xml version=\"1.0\"?>\n<Metadata>\n"
                 + "<SupportedVersion>1.0.0.0</SupportedVersion>\n<MetadataRule><Rule><Conditions>"
                 + condition + "</Conditions><Actions>");
@@ -35,7 +40,8 @@ final class UpdatePackages {
         xml.append("</Actions></Rule></MetadataRule>\n<MetadataFiles>"
                 + "<PackFiles><Name>upd.bin</Name><Version>2</Version><FileType>Updater</FileType>"
                 + "</PackFiles><PackFiles><Name>app.bin</Name><Version>2</Version>"
-                + "<FileType>Application</FileType></PackFiles></MetadataFiles>\n</Metadata>\n");
+                + "<FileType>" + applicationType + "</FileType></PackFiles></MetadataFiles>\n"
+                + "</Metadata>\n");
         return xml.toString().getBytes(StandardCharsets.UTF_8);
     }
 

@@ -41,6 +41,7 @@ class AbstractUpdaterTest {
         FakeImagerEngine.setApplicationVersion("1.2.0.1");
         FakeImagerEngine.setCompatibilityId(1);
         FakeImagerEngine.setCpldVersion("CPLD-0003");
+        FakeImagerEngine.answerFrame(0, 0);
         FakeImagerEngine.clearMessages();
         FakeImagerEngine.powerWrites(); // drains what earlier tests wrote
         NativeLog.start();
@@ -131,6 +132,35 @@ class AbstractUpdaterTest {
         assertArrayEquals(new int[] {30, 30}, updater.progress.get(2));
         assertArrayEquals(bytesOf(IMAGE_TEXT), FakeImagerEngine.image());
         assertEquals("01", newPowerWrites(power));
+        assertEquals(FakeImagerEngine.APPLICATION, FakeImagerEngine.mode());
+    }
+
+    @Test
+    void refusedFrameOrAnEngineLeftInItsBootloaderFailsTheUpdate() {
+        DeviceRoot.write("/data/appl.hex", IMAGE_TEXT);
+        String path = DeviceRoot.path("/data/appl.hex").toString();
+
+        // The second frame refused: only the first is counted.
+        FakeImagerEngine.expectImage(bytesOf(IMAGE_TEXT), "1.3.0.0");
+        FakeImagerEngine.answerFrame(2, 0x44);
+        assertFalse(updater.native_updateScanEngineAppl(path));
+        assertEquals(2, updater.progress.size());
+        assertArrayEquals(new int[] {0, 30}, updater.progress.get(0));
+        assertArrayEquals(new int[] {10, 30}, updater.progress.get(1));
+        assertTrue(NativeLog.contains(NativeLog.ERROR, TAG,
+                "Exception: scan engine says: BAD_DEVICE_ID, update interrupted\n"));
+
+        // Every frame taken, but the engine waits for another image.
+        FakeImagerEngine.answerFrame(0, 0);
+        FakeImagerEngine.expectImage(bytesOf(IMAGE_TEXT + "00"), "1.3.0.0");
+        updater.progress.clear();
+        assertFalse(updater.native_updateScanEngineAppl(path));
+        assertEquals(3, updater.progress.size());
+        assertEquals(FakeImagerEngine.UPDATING, FakeImagerEngine.mode());
+
+        // The image it waits for brings the application back.
+        FakeImagerEngine.expectImage(bytesOf(IMAGE_TEXT), "1.3.0.0");
+        assertTrue(updater.native_updateScanEngineAppl(path));
         assertEquals(FakeImagerEngine.APPLICATION, FakeImagerEngine.mode());
     }
 

@@ -106,6 +106,20 @@ class CpldUpdateTest {
     }
 
     @Test
+    void fileThatSetsNoConfigurationLengthReachesNoCpld() {
+        DeviceRoot.write("/data/nolength.jed", "\u0002*\r\nQF256*\r\nL000\r\n" + fuseLine(ROW_A)
+                + fuseLine(ROW_B) + "*\r\nC0FF1*\r\n\u0003350F\r\n");
+        assertFalse(updater.native_updateScanEngineCpld(
+                DeviceRoot.path("/data/nolength.jed").toString()));
+        assertProgress();
+        for (String message : FakeImagerEngine.messages()) {
+            assertFalse(message.startsWith("write 5c: 53") || message.startsWith("write 5c: fa"),
+                    message);
+        }
+        assertTrue(noDataFiles());
+    }
+
+    @Test
     void silentEngineMidRowsThenARepeat() {
         String path = jedecFile();
         FakeImagerEngine.silentFromBridgeCommand(12); // the poll after the first row

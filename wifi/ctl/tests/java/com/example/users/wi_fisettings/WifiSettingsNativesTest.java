@@ -154,6 +154,46 @@ class WifiSettingsNativesTest {
     }
 
     @Test
+    void loggingDriverPresetsOneAtATime() {
+        // Per argument b5 to b10 set alone: module bits, cfg80211, mac80211, wl18xx, ccx zones.
+        int[][] expected = {
+            {0x24, 0, 0, 0x1, 0},
+            {0x27, 0x3, 0xC0, 0x220, 0},
+            {0x27, 0x760, 0x100, 0x420, 0},
+            {0x27, 0x10000, 0x18, 0x800, 0},
+            {0x24, 0, 0, 0x2, 0},
+            {0x60, 0, 0, 0, 0x3},
+        };
+        for (int i = 0; i < expected.length; ++i) {
+            FakeNl80211.install(FAMILY);
+            FakeNl80211.answer(SET_PARAMS, new byte[0][]);
+            boolean[] b = new boolean[expected.length];
+            b[i] = true;
+            new Logging().logging_Opted("", 1, false, true, b[0], b[1], b[2], b[3], b[4], b[5],
+                    false, false, false, false, 0);
+            int[] e = expected[i];
+            assertArrayEquals(DriverRecords.logging(e[0], e[1], e[2], e[3], e[4], 0, 0, 0, 0, 0),
+                    DriverRecords.onlySent(LOGGING), "b" + (i + 5));
+        }
+    }
+
+    @Test
+    void loggingFirmwareZonesOneAtATime() {
+        int[] expected = {0x41001, 0x401, 0x200001}; // b12, b13, b14 set alone
+        for (int i = 0; i < expected.length; ++i) {
+            FakeNl80211.install(FAMILY);
+            FakeNl80211.answer(SET_PARAMS, new byte[0][]);
+            boolean[] b = new boolean[expected.length];
+            b[i] = true;
+            new Logging().logging_Opted("", 1, false, false, false, false, false, false, false,
+                    false, true, b[0], b[1], b[2], 0);
+            assertArrayEquals(DriverRecords.logging(0x20, 0, 0, 0, 0, expected[i], 1, 1, 0, 0),
+                    DriverRecords.onlySent(LOGGING), "b" + (i + 12));
+            assertTrue(logged("The FIRMWARE log zones were enabled " + expected[i] + "\n"));
+        }
+    }
+
+    @Test
     void loggingWiFiAndCcxPresets() {
         FakeNl80211.answer(SET_PARAMS, new byte[0][]);
         new Logging().logging_Opted("", 1, false, true, true, false, false, false, true, true,
