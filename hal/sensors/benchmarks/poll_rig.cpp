@@ -14,6 +14,7 @@
 #include <hardware/hardware.h>
 
 #include "cv/device_io.h"
+#include "cvtest/bench.h"
 #include "cvtest/hw_modules.h"
 
 namespace sensorsbench {
@@ -90,10 +91,14 @@ bool PollRig::open() {
     return mBareFd >= 0 && mDevice->activate(&mDevice->v0, mBuild.handle, 1) == 0;
 }
 
-void PollRig::start() {
-    mModuleThread = std::thread([this] { modulePoll(); });
-    mModulePthread = mModuleThread.native_handle();
-    mBareThread = std::thread([this] { barePoll(); });
+bool PollRig::start() {
+    const cvtest::bench::CpuPair cpus = cvtest::bench::cpuPair();
+    if (!cvtest::bench::pinThread(0, cpus.sender)) return false;
+    mReader = std::thread([this, cpus] { readLoop(cpus.receiver); });
+    mReaderPthread = mReader.native_handle();
+    std::unique_lock<std::mutex> lock(mMutex);
+    mArrived.wait(lock, [this] { return mPlaced >= 0; });
+    return mPlaced == 1;
 }
 
 std::string PollRig::sample(int k) const {
@@ -110,53 +115,74 @@ std::string PollRig::sample(int k) const {
 }
 
 bool PollRig::road(int k, int64_t* moduleNs, int64_t* bareNs) {
+    return send(2 * k - 1, moduleNs) && send(2 * k, bareNs);
+}
+
+bool PollRig::send(int k, int64_t* ns) {
     const std::string bytes = sample(k);
     std::unique_lock<std::mutex> lock(mMutex);
-    mModuleAt = -1;
-    mBareAt = -1;
+    mArrivedAt = -1;
     lock.unlock();
     const int64_t sent = nowNs();
     mInput->sendBytes(bytes);
     lock.lock();
-    if (!mArrived.wait_for(lock, kRoadTimeout, [this] { return mModuleAt >= 0 && mBareAt >= 0; }))
-        return false;
-    *moduleNs = mModuleAt - sent;
-    *bareNs = mBareAt - sent;
+    if (!mArrived.wait_for(lock, kRoadTimeout, [this] { return mArrivedAt >= 0; })) return false;
+    *ns = mArrivedAt - sent;
     return true;
 }
 
-void PollRig::arrived(int64_t* slot, int64_t at) {
+void PollRig::arrived(int64_t at) {
     std::lock_guard<std::mutex> lock(mMutex);
-    *slot = at;
-    // Only the second reader wakes the sender, which would otherwise compete with the first.
-    if (mModuleAt >= 0 && mBareAt >= 0) mArrived.notify_one();
+    mArrivedAt = at;
+    mArrived.notify_one();
 }
 
-void PollRig::modulePoll() {
-    sensors_event_t events[16];
+void PollRig::readLoop(int cpu) {
+    const bool placed = cvtest::bench::pinThread(0, cpu);
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mPlaced = placed ? 1 : 0;
+        mArrived.notify_one();
+    }
+    if (!placed) return;
+    int64_t at = 0;
+    int64_t untimed = 0;
+    // Odd samples are timed on the module's side, even ones on the bare side.
     for (;;) {
-        const int n = mDevice->poll(&mDevice->v0, events, 16);
-        const int64_t at = nowNs();
-        if (n < 0) return;
-        for (int i = 0; i < n; ++i) {
-            if (events[i].type == SENSOR_TYPE_META_DATA &&
-                events[i].meta_data.sensor == kFlushMarker)
-                return;
-            if (events[i].sensor == mBuild.handle) arrived(&mModuleAt, at);
-        }
+        if (!moduleSample(&at) || !bareSample(&untimed)) return;
+        arrived(at);
+        if (!bareSample(&at) || !moduleSample(&untimed)) return;
+        arrived(at);
     }
 }
 
-void PollRig::barePoll() {
+bool PollRig::moduleSample(int64_t* at) {
+    sensors_event_t events[16];
+    for (;;) {
+        const int n = mDevice->poll(&mDevice->v0, events, 16);
+        *at = nowNs();
+        if (n < 0) return false;
+        bool whole = false;
+        for (int i = 0; i < n; ++i) {
+            if (events[i].type == SENSOR_TYPE_META_DATA &&
+                events[i].meta_data.sensor == kFlushMarker)
+                return false;
+            whole = whole || events[i].sensor == mBuild.handle;
+        }
+        if (whole) return true;
+    }
+}
+
+bool PollRig::bareSample(int64_t* at) {
     input_event records[16];
     for (;;) {
         pollfd entry = {mBareFd.get(), POLLIN, 0};
-        if (::poll(&entry, 1, -1) < 0) return;
+        if (::poll(&entry, 1, -1) < 0) return false;
         const ssize_t bytes = read(mBareFd.get(), records, sizeof(records));
-        const int64_t at = nowNs();
-        if (bytes <= 0) return;
+        *at = nowNs();
+        if (bytes <= 0) return false;
         for (size_t i = 0; i < static_cast<size_t>(bytes) / sizeof(input_event); ++i) {
-            if (records[i].type == EV_SYN) arrived(&mBareAt, at);
+            if (records[i].type == EV_SYN) return true;
         }
     }
 }
@@ -164,20 +190,16 @@ void PollRig::barePoll() {
 int64_t PollRig::pollThreadCpuNs() const {
     clockid_t clock;
     timespec used{};
-    if (pthread_getcpuclockid(mModulePthread, &clock) != 0 || clock_gettime(clock, &used) != 0)
+    if (pthread_getcpuclockid(mReaderPthread, &clock) != 0 || clock_gettime(clock, &used) != 0)
         return -1;
     return static_cast<int64_t>(used.tv_sec) * 1000000000 + used.tv_nsec;
 }
 
 void PollRig::stop() {
-    if (mModuleThread.joinable()) {
-        mDevice->flush(mDevice, kFlushMarker);
-        mModuleThread.join();
-    }
-    if (mBareThread.joinable()) {
-        mInput->hangUp(); // the bare client reads the end of the file
-        mBareThread.join();
-    }
+    if (!mReader.joinable()) return;
+    mDevice->flush(mDevice, kFlushMarker);
+    mInput->hangUp(); // the bare client reads the end of the file
+    mReader.join();
 }
 
 } // namespace sensorsbench

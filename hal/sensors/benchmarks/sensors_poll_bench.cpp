@@ -1,7 +1,8 @@
 // How long a sample takes from the input device to the event that leaves the module's poll,
-// against a bare poll() and read() of the same sample by another client of the same device, in
-// one run; how much CPU the polling thread uses while nothing comes; whether the module starts
-// threads. Argument: the build (LSM6DS3 or LSM9DS1).
+// against a bare poll() and read() of a sample by another client of the same device, in turn
+// with it on the same reading thread and CPUs (poll_rig.h), in one run; how much CPU the polling
+// thread uses while nothing comes; whether the module starts threads. Argument: the build (LSM6DS3
+// or LSM9DS1).
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
@@ -70,10 +71,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     const int moduleThreads = PollRig::threadCount() - threadsBefore;
-    rig.start();
+    if (!rig.start()) {
+        fprintf(stderr, "%sthe threads cannot be kept on their CPUs\n", prefix.c_str());
+        return 1;
+    }
 
     Road road;
-    const auto samples = cvtest::bench::scaled(20000, 300);
+    // Pairs of samples, one timed on each side.
+    const auto samples = cvtest::bench::scaled(10000, 150);
     road.module.reserve(static_cast<size_t>(samples));
     road.bare.reserve(static_cast<size_t>(samples));
     benchmark::RegisterBenchmark((prefix + "sample to event").c_str(),
