@@ -74,41 +74,38 @@ std::vector<uint8_t> UpdateRig::image(uint8_t fileType) {
     return engine().with([&](cvtest::FakeScanEngine& e) { return e.image(fileType); });
 }
 
-UpdateRig::Reading UpdateRig::read() const {
-    if (mSerial == nullptr) {
-        return {cv_clock_now_ns(),
-                realNowNs(),
-                mSpi->spi().clockedBytes(),
-                0,
-                0,
-                mSpi->spi().transfers().size()};
-    }
-    const cvtest::FakeSerialLine& line = mSerial->line();
-    const size_t unitBytes = line.receivedCount();
-    return {cv_clock_now_ns(), realNowNs(),        unitBytes + line.sentCount(),
-            unitBytes,         line.answerCount(), 0};
+UpdateRig::Clocks UpdateRig::clocks() {
+    return {cv_clock_now_ns(), realNowNs()};
 }
 
-Cost UpdateRig::costSince(const Reading& start) {
-    const Reading end = read();
+UpdateRig::Counts UpdateRig::counts() const {
+    if (mSerial == nullptr)
+        return {mSpi->spi().clockedBytes(), 0, 0, mSpi->spi().transfers().size()};
+    const cvtest::FakeSerialLine& line = mSerial->line();
+    const size_t unitBytes = line.receivedCount();
+    return {unitBytes + line.sentCount(), unitBytes, line.answerCount(), 0};
+}
+
+Cost UpdateRig::costSince(const Counts& before, const Clocks& start, const Clocks& end) {
+    const Counts after = counts();
     if (mSpi != nullptr) {
         std::vector<cvtest::FakeSpidev::Transfer> all = mSpi->spi().transfers();
-        mLastSpi.assign(all.begin() + static_cast<std::ptrdiff_t>(start.transfers),
-                        all.begin() + static_cast<std::ptrdiff_t>(end.transfers));
+        mLastSpi.assign(all.begin() + static_cast<std::ptrdiff_t>(before.transfers),
+                        all.begin() + static_cast<std::ptrdiff_t>(after.transfers));
     } else {
         const cvtest::FakeSerialLine& line = mSerial->line();
         const cvtest::FakeSerialLine::Bytes unit = line.received();
-        mLast.unit.assign(unit.begin() + static_cast<std::ptrdiff_t>(start.unitBytes),
-                          unit.begin() + static_cast<std::ptrdiff_t>(end.unitBytes));
-        mLast.answers = line.answers(start.answers);
-        mLast.answers.resize(end.answers - start.answers);
+        mLast.unit.assign(unit.begin() + static_cast<std::ptrdiff_t>(before.unitBytes),
+                          unit.begin() + static_cast<std::ptrdiff_t>(after.unitBytes));
+        mLast.answers = line.answers(before.answers);
+        mLast.answers.resize(after.answers - before.answers);
         for (cvtest::FakeSerialLine::Answer& answer : mLast.answers)
-            answer.after = answer.after > start.unitBytes ? answer.after - start.unitBytes : 0;
+            answer.after = answer.after > before.unitBytes ? answer.after - before.unitBytes : 0;
     }
     Cost cost;
     cost.pausesMs = static_cast<double>(end.virtualNs - start.virtualNs) / 1e6;
     cost.realMs = static_cast<double>(end.realNs - start.realNs) / 1e6;
-    cost.lineBytes = end.lineBytes - start.lineBytes;
+    cost.lineBytes = after.lineBytes - before.lineBytes;
     cost.lineMs = lineTimeMs(mTransport, cost.lineBytes);
     return cost;
 }

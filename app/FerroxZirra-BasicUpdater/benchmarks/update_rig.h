@@ -43,12 +43,15 @@ class UpdateRig {
     // The image the engine keeps for a file type.
     std::vector<uint8_t> image(uint8_t fileType);
 
-    // Runs `call` and measures it.
+    // Runs `call` and measures it. Only the call lies between the clock readings: the rig's
+    // counts (on SPI a copy of every transfer so far) are read before and after them.
     template <class F>
     Cost measure(F call) {
-        const Reading start = read();
+        const Counts before = counts();
+        const Clocks start = clocks();
         call();
-        return costSince(start);
+        const Clocks end = clocks();
+        return costSince(before, start, end);
     }
     // Real ms of the line's floor under the last measured call, a road with `emptyReads` reads
     // meant to find nothing: its exchange replayed from the engine's state before that call (put
@@ -57,16 +60,19 @@ class UpdateRig {
     double floorMs(int emptyReads);
 
   private:
-    struct Reading {
+    struct Clocks {
         uint64_t virtualNs;
         uint64_t realNs;
+    };
+    struct Counts {
         uint64_t lineBytes;
         size_t unitBytes; // serial: bytes from the unit, answers of the engine
         size_t answers;
         size_t transfers; // SPI
     };
-    Reading read() const;
-    Cost costSince(const Reading& start);
+    static Clocks clocks();
+    Counts counts() const;
+    Cost costSince(const Counts& before, const Clocks& start, const Clocks& end);
     cvtest::PoweredScanEngine& engine();
 
     // set in ctor, never change
