@@ -88,21 +88,45 @@ TEST_F(CpldUpdate, BadFilesReachNoCpld) {
     EXPECT_EQ(0, commandCount(engine->messages(), 0xFA));
 }
 
-TEST_F(CpldUpdate, WithoutEndOfConfigurationTheCpldIsNotTouched) {
-    // Programmed once, then a file whose rows never become the NVCM0 length.
+TEST_F(CpldUpdate, WithoutNvcm0RowsTheCpldIsNotTouched) {
+    // Programmed once, then files that leave no NVCM0 rows to program.
     ASSERT_TRUE(QZ2_update_cpld_ext(jedec(goodJedec()).c_str()));
     engine->clearMessages();
-    const std::string fields = "QF256*\r\nL000\r\n" + fuseLine(kRowA) + fuseLine(kRowB) + "*\r\n";
-    const std::string path = jedec(jedecText(fields, "0FF1", "350F"));
-    EXPECT_FALSE(QZ2_update_cpld_ext(path.c_str()));
-    EXPECT_FALSE(parserJedecFileProgram(nullptr, nullptr, path.c_str(), false));
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+            // Rows, but no " END CONFIG DATA" before an address: no NVCM0 length.
+            {"no length",
+             jedecText("QF256*\r\nL000\r\n" + fuseLine(kRowA) + fuseLine(kRowB) + "*\r\n", "0FF1",
+                       "350F")},
+            // A length, but the NVCM0 section holds no row.
+            {"empty section",
+             "\x02*\r\nQF000*\r\nL000\r\n*\r\nNOTE END CONFIG DATA*\r\nL128\r\n*\r\nC0000*\r\n"
+             "\x03"
+             "0AE3\r\n"},
+            // The note before any NVCM0 field: a length, but no NVCM0 file.
+            {"note first",
+             "\x02*\r\nQF000*\r\nNOTE END CONFIG DATA*\r\nL128\r\n*\r\nC0000*\r\n\x03"
+             "09AF\r\n"},
+    };
+    char program[] = "programmer";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = jedec(c.text);
+        char* argv[] = {program, const_cast<char*>(path.c_str()), nullptr};
+        EXPECT_EQ(-11, mainJedecParser(2, argv));
+        EXPECT_FALSE(QZ2_update_cpld_ext(path.c_str()));
+        EXPECT_FALSE(parserJedecFileProgram(nullptr, nullptr, path.c_str(), false));
+        EXPECT_TRUE(binsEmpty());
+    }
     EXPECT_EQ(0, commandCount(engine->messages(), 0x53));
     EXPECT_EQ(0, commandCount(engine->messages(), 0xFA));
     Bytes rows = kRowA;
     rows.insert(rows.end(), kRowB.begin(), kRowB.end());
     EXPECT_EQ(rows, engine->cpld().rows(0)); // not erased
-    EXPECT_TRUE(binsEmpty());
-    EXPECT_TRUE(log.contains(ANDROID_LOG_ERROR, kTag, "FAIL!"));
+    EXPECT_EQ(9, log.count("Processing failure: UNKNOWN ERROR"));
+    EXPECT_EQ(9, log.count("FAIL!"));
 }
 
 TEST_F(CpldUpdate, FailedProgrammingIsLoggedAndAnswered) {
