@@ -3,7 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 
+#include <stdarg.h>
+#include <string.h>
+
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +43,54 @@ class CpldUpdate : public UpdaterTest {
 
     std::shared_ptr<FakeImagerEngine> engine = FakeImagerEngine::install();
 };
+
+// A JNI environment that serves the progress reports: any object has a class with
+// updateProgress(II)V, and each call goes to `report`.
+struct ProgressEnv : JNIEnv {
+    explicit ProgressEnv(std::function<void(int, int)> onReport) : report(std::move(onReport)) {
+        table.GetObjectClass = [](JNIEnv*, jobject) { return reinterpret_cast<jclass>(&kClass); };
+        table.GetMethodID = [](JNIEnv*, jclass, const char* name, const char* signature) {
+            const bool found =
+                    strcmp(name, "updateProgress") == 0 && strcmp(signature, "(II)V") == 0;
+            return found ? reinterpret_cast<jmethodID>(&kMethod) : nullptr;
+        };
+        table.DeleteLocalRef = [](JNIEnv*, jobject) {};
+        table.ExceptionCheck = [](JNIEnv*) -> jboolean { return JNI_FALSE; };
+        table.ExceptionClear = [](JNIEnv*) {};
+        table.CallVoidMethodV = [](JNIEnv* env, jobject, jmethodID, va_list args) {
+            const int done = va_arg(args, jint);
+            const int total = va_arg(args, jint);
+            static_cast<ProgressEnv*>(env)->report(done, total);
+        };
+        functions = &table;
+    }
+
+    static inline int kClass = 0;
+    static inline int kMethod = 0;
+    JNINativeInterface table{};
+    std::function<void(int, int)> report;
+};
+
+TEST_F(CpldUpdate, ProgressEndsBeforeTheCpldIsReleasedAndIsNotKept) {
+    QZ2::LowLevelAccess access;
+    global_wa = &access;
+    // Each report with the enable frames (FA) sent by then.
+    std::vector<std::pair<int, int>> reports;
+    ProgressEnv env([&](int done, int total) {
+        EXPECT_EQ(100, total);
+        reports.emplace_back(done, commandCount(engine->messages(), 0xFA));
+    });
+    int object = 0;
+    EXPECT_TRUE(parserJedecFileProgram(&env, reinterpret_cast<jobject>(&object),
+                                       jedec(goodJedec()).c_str(), false));
+    global_wa = nullptr;
+    const std::vector<std::pair<int, int>> expected = {{0, 0},  {10, 1}, {30, 1},
+                                                       {60, 1}, {90, 1}, {100, 1}};
+    EXPECT_EQ(expected, reports);
+    EXPECT_EQ(2, commandCount(engine->messages(), 0xFA)); // then released
+    onProgress(50);                                       // after the run: no target
+    EXPECT_EQ(expected, reports);
+}
 
 TEST_F(CpldUpdate, GoodFileIsProgrammedBetweenPowerCycles) {
     EXPECT_TRUE(QZ2_update_cpld_ext(jedec(goodJedec('1')).c_str()));

@@ -253,6 +253,22 @@ TEST_F(JedecParse, DataFileIsNeverALink) {
     EXPECT_EQ("keep", root.read("/data/elsewhere"));
 }
 
+// The JEDEC file of the test below, and whether its descriptor was close-on-exec when the parser
+// logged (-1: not open then).
+std::string gOpenJedec;
+int gJedecCloseOnExec = -2;
+void checkJedecDescriptor(const __android_logger_data*, const char*) {
+    gJedecCloseOnExec = closeOnExec(gOpenJedec);
+}
+
+TEST_F(JedecParse, FileIsOpenedCloseOnExec) {
+    // An unknown character makes the parser log while the file is open.
+    gOpenJedec = root.path(kJedec);
+    __android_log_set_logger(&checkJedecDescriptor);
+    parse(jedecText(goodFields() + "Z", "2EE1", "0000"));
+    EXPECT_EQ(1, gJedecCloseOnExec);
+}
+
 TEST_F(JedecParse, MissingFile) {
     record = static_cast<jedecFields*>(calloc(1, sizeof(jedecFields)));
     initParserData(record);
