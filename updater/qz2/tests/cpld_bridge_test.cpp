@@ -1,4 +1,6 @@
 // The engine bridge: enable and bridge frames byte for byte, and how CPLD replies are judged.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "cpld/cpld_commands.h"
@@ -101,6 +103,71 @@ TEST_F(Bridge, OversizedCommandsAreNotSent) {
     row.data = data;
     EXPECT_EQ(0, sendCpldCommandFromBridgeDevice(&row, nullptr, nullptr));
     EXPECT_TRUE(engine->messages().empty());
+}
+
+TEST_F(Bridge, LengthsBeyondTheCallersBytesAreNotSent) {
+    // The table is writable: a reply or data length its caller cannot hold is refused unsent.
+    const uint8_t four[4] = {0x41, 0x2B, 0x30, 0x43};
+    const struct {
+        const char* name;
+        CpldRow row;
+        uint8_t reply; // 0: the row's own
+        uint16_t data; // 0: the row's own
+        std::function<int()> call;
+        Bytes sent; // opcodes
+    } cases[] = {
+            {"ID reply of 5", IDCODE_PUB, 5, 0, [&] { return XcpldDeviceVerifyID(four); }, {}},
+            {"ID reply of 17", IDCODE_PUB, 17, 0, [&] { return XcpldDeviceVerifyID(four); }, {}},
+            {"ID reply of 20", IDCODE_PUB, 20, 0, [&] { return XcpldDeviceVerifyID(four); }, {}},
+            {"busy reply of 2",
+             LSC_CHECK_BUSY,
+             2,
+             0,
+             [] { return XcpldDeviceEraseCommandAndCheckBusy(0x01, 1); },
+             {0x0E}},
+            {"busy reply of 20",
+             LSC_CHECK_BUSY,
+             20,
+             0,
+             [] { return XcpldDeviceEraseCommandAndCheckBusy(0x01, 1); },
+             {0x0E}},
+            {"status reply of 5",
+             LSC_READ_STATUS,
+             5,
+             0,
+             [] { return XcpldDeviceReadStatusCommand(0, 0); },
+             {}},
+            {"status reply of 20",
+             LSC_READ_STATUS,
+             20,
+             0,
+             [] { return XcpldDeviceReadStatusCommand(0, 0); },
+             {}},
+            {"user code of 16",
+             ISC_PROGRAM_USERCODE,
+             0,
+             16,
+             [&] { return XcpldDeviceProgUserCode(four); },
+             {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine->clearMessages();
+        CpldCommand& row = cmdDataTable[c.row];
+        const CpldCommand saved = row;
+        if (c.reply != 0) row.replyLength = c.reply;
+        if (c.data != 0) row.dataLength = c.data;
+        EXPECT_EQ(0, c.call());
+        row = saved;
+        EXPECT_EQ(c.sent, bridgeOpcodes(engine->messages()));
+    }
+    // Within the caller's bytes the same commands go out.
+    engine->clearMessages();
+    engine->queueReply({0x53, 0x80, 0x41, 0x2B, 0x30, 0x43});
+    EXPECT_EQ(1, XcpldDeviceVerifyID(four));
+    engine->queueReply({0x53, 0x80, 0x00, 0x00, 0x00, 0x00});
+    EXPECT_EQ(1, XcpldDeviceReadStatusCommand(0, 0x3000));
+    EXPECT_EQ((Bytes{0xE0, 0x3C}), bridgeOpcodes(engine->messages()));
 }
 
 TEST_F(Bridge, NoEngineAccessSendsNothing) {

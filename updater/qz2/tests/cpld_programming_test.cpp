@@ -44,6 +44,14 @@ class Programming : public UpdaterTest {
         if (which == kNvcm0File) record->nvcm0Length = static_cast<uint32_t>(bytes.size() * 8);
     }
     Bytes opcodes() const { return bridgeOpcodes(engine->messages()); }
+    // The reply length of every verification read (LSC_READ_INCR_NV).
+    Bytes verifyReplyLengths() const {
+        Bytes lengths;
+        for (const Bytes& w : writes(engine->messages())) {
+            if (w[0] == 0x53 && w[3] == 0x73) lengths.push_back(w[2]);
+        }
+        return lengths;
+    }
     static int count(const Bytes& opcodes, uint8_t opcode) {
         return static_cast<int>(std::count(opcodes.begin(), opcodes.end(), opcode));
     }
@@ -108,11 +116,26 @@ TEST_F(Programming, TwentyByteFileEndsWithAPartRow) {
     rows.insert(rows.end(), last.begin(), last.end());
     EXPECT_EQ(rows, engine->cpld().rows(0));
     // The verification reads 16 bytes, then the last 4.
-    Bytes replyLengths;
-    for (const Bytes& w : writes(engine->messages())) {
-        if (w[0] == 0x53 && w[3] == 0x73) replyLengths.push_back(w[2]);
-    }
-    EXPECT_EQ((Bytes{16, 4}), replyLengths);
+    EXPECT_EQ((Bytes{16, 4}), verifyReplyLengths());
+}
+
+TEST_F(Programming, LastPartRowIsVerifiedAndTheNextVerificationReadsWholeRows) {
+    Bytes file = kRowA;
+    file.insert(file.end(), {0xA1, 0xA2, 0xA3, 0xA4});
+    dataFile(kNvcm0File, file);
+    engine->cpld().stickBits(17, 0x02); // A2 is kept as A0
+    EXPECT_EQ(-105, programXcpldDevice(record));
+    EXPECT_EQ((Bytes{16, 4}), verifyReplyLengths());
+
+    // A second verification in the process, of two whole rows.
+    engine->clearMessages();
+    const Bytes programmed = engine->cpld().rows(0);
+    ASSERT_EQ(32u, programmed.size());
+    root.write("/data/cpld/rows.bin", std::string(programmed.begin(), programmed.end()));
+    const std::unique_ptr<FILE, int (*)(FILE*)> in(
+            fopen(root.path("/data/cpld/rows.bin").c_str(), "rb"), fclose);
+    EXPECT_EQ(1, verifyNvcm_fileBinData(in.get(), 0));
+    EXPECT_EQ((Bytes{16, 16}), verifyReplyLengths());
 }
 
 TEST_F(Programming, SecurityCommandsOnlyForSettingOne) {
@@ -172,6 +195,23 @@ TEST_F(Programming, CpldThatStaysBusy) {
     EXPECT_EQ(1501, count(sent, 0xF0));
     EXPECT_EQ((Bytes{0xC6, 0x3C}), Bytes(sent.end() - 2, sent.end()));
     EXPECT_EQ((10 + 1501 + 10) * 1000000u, cv_clock_now_ns() - began);
+}
+
+TEST_F(Programming, RowThatStaysBusyIsPolledElevenTimes) {
+    dataFile(kNvcm0File, rowsAB());
+    engine->cpld().setBusyPolls(20); // the erases wait it out, the rows do not
+    // Still busy at the status check after the user code.
+    EXPECT_EQ(-102, programXcpldDevice(record));
+    const Bytes sent = opcodes();
+    const auto first = std::find(sent.begin(), sent.end(), 0x70);
+    ASSERT_GE(sent.end() - first, 25);
+    Bytes expected = {0x70};
+    expected.insert(expected.end(), 11, 0xF0);
+    expected.push_back(0x70);
+    expected.insert(expected.end(), 11, 0xF0);
+    expected.push_back(0xC2);
+    EXPECT_EQ(expected, Bytes(first, first + 25));
+    EXPECT_EQ(2 * 21 + 2 * 11, count(sent, 0xF0));
 }
 
 TEST_F(Programming, StuckBitFailsTheVerification) {

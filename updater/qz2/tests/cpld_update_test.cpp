@@ -3,7 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 
+#include <stdarg.h>
+#include <string.h>
+
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +43,54 @@ class CpldUpdate : public UpdaterTest {
 
     std::shared_ptr<FakeImagerEngine> engine = FakeImagerEngine::install();
 };
+
+// A JNI environment that serves the progress reports: any object has a class with
+// updateProgress(II)V, and each call goes to `report`.
+struct ProgressEnv : JNIEnv {
+    explicit ProgressEnv(std::function<void(int, int)> onReport) : report(std::move(onReport)) {
+        table.GetObjectClass = [](JNIEnv*, jobject) { return reinterpret_cast<jclass>(&kClass); };
+        table.GetMethodID = [](JNIEnv*, jclass, const char* name, const char* signature) {
+            const bool found =
+                    strcmp(name, "updateProgress") == 0 && strcmp(signature, "(II)V") == 0;
+            return found ? reinterpret_cast<jmethodID>(&kMethod) : nullptr;
+        };
+        table.DeleteLocalRef = [](JNIEnv*, jobject) {};
+        table.ExceptionCheck = [](JNIEnv*) -> jboolean { return JNI_FALSE; };
+        table.ExceptionClear = [](JNIEnv*) {};
+        table.CallVoidMethodV = [](JNIEnv* env, jobject, jmethodID, va_list args) {
+            const int done = va_arg(args, jint);
+            const int total = va_arg(args, jint);
+            static_cast<ProgressEnv*>(env)->report(done, total);
+        };
+        functions = &table;
+    }
+
+    static inline int kClass = 0;
+    static inline int kMethod = 0;
+    JNINativeInterface table{};
+    std::function<void(int, int)> report;
+};
+
+TEST_F(CpldUpdate, ProgressEndsBeforeTheCpldIsReleasedAndIsNotKept) {
+    QZ2::LowLevelAccess access;
+    global_wa = &access;
+    // Each report with the enable frames (FA) sent by then.
+    std::vector<std::pair<int, int>> reports;
+    ProgressEnv env([&](int done, int total) {
+        EXPECT_EQ(100, total);
+        reports.emplace_back(done, commandCount(engine->messages(), 0xFA));
+    });
+    int object = 0;
+    EXPECT_TRUE(parserJedecFileProgram(&env, reinterpret_cast<jobject>(&object),
+                                       jedec(goodJedec()).c_str(), false));
+    global_wa = nullptr;
+    const std::vector<std::pair<int, int>> expected = {{0, 0},  {10, 1}, {30, 1},
+                                                       {60, 1}, {90, 1}, {100, 1}};
+    EXPECT_EQ(expected, reports);
+    EXPECT_EQ(2, commandCount(engine->messages(), 0xFA)); // then released
+    onProgress(50);                                       // after the run: no target
+    EXPECT_EQ(expected, reports);
+}
 
 TEST_F(CpldUpdate, GoodFileIsProgrammedBetweenPowerCycles) {
     EXPECT_TRUE(QZ2_update_cpld_ext(jedec(goodJedec('1')).c_str()));
@@ -88,21 +141,45 @@ TEST_F(CpldUpdate, BadFilesReachNoCpld) {
     EXPECT_EQ(0, commandCount(engine->messages(), 0xFA));
 }
 
-TEST_F(CpldUpdate, WithoutEndOfConfigurationTheCpldIsNotTouched) {
-    // Programmed once, then a file whose rows never become the NVCM0 length.
+TEST_F(CpldUpdate, WithoutNvcm0RowsTheCpldIsNotTouched) {
+    // Programmed once, then files that leave no NVCM0 rows to program.
     ASSERT_TRUE(QZ2_update_cpld_ext(jedec(goodJedec()).c_str()));
     engine->clearMessages();
-    const std::string fields = "QF256*\r\nL000\r\n" + fuseLine(kRowA) + fuseLine(kRowB) + "*\r\n";
-    const std::string path = jedec(jedecText(fields, "0FF1", "350F"));
-    EXPECT_FALSE(QZ2_update_cpld_ext(path.c_str()));
-    EXPECT_FALSE(parserJedecFileProgram(nullptr, nullptr, path.c_str(), false));
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+            // Rows, but no " END CONFIG DATA" before an address: no NVCM0 length.
+            {"no length",
+             jedecText("QF256*\r\nL000\r\n" + fuseLine(kRowA) + fuseLine(kRowB) + "*\r\n", "0FF1",
+                       "350F")},
+            // A length, but the NVCM0 section holds no row.
+            {"empty section",
+             "\x02*\r\nQF000*\r\nL000\r\n*\r\nNOTE END CONFIG DATA*\r\nL128\r\n*\r\nC0000*\r\n"
+             "\x03"
+             "0AE3\r\n"},
+            // The note before any NVCM0 field: a length, but no NVCM0 file.
+            {"note first",
+             "\x02*\r\nQF000*\r\nNOTE END CONFIG DATA*\r\nL128\r\n*\r\nC0000*\r\n\x03"
+             "09AF\r\n"},
+    };
+    char program[] = "programmer";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = jedec(c.text);
+        char* argv[] = {program, const_cast<char*>(path.c_str()), nullptr};
+        EXPECT_EQ(-11, mainJedecParser(2, argv));
+        EXPECT_FALSE(QZ2_update_cpld_ext(path.c_str()));
+        EXPECT_FALSE(parserJedecFileProgram(nullptr, nullptr, path.c_str(), false));
+        EXPECT_TRUE(binsEmpty());
+    }
     EXPECT_EQ(0, commandCount(engine->messages(), 0x53));
     EXPECT_EQ(0, commandCount(engine->messages(), 0xFA));
     Bytes rows = kRowA;
     rows.insert(rows.end(), kRowB.begin(), kRowB.end());
     EXPECT_EQ(rows, engine->cpld().rows(0)); // not erased
-    EXPECT_TRUE(binsEmpty());
-    EXPECT_TRUE(log.contains(ANDROID_LOG_ERROR, kTag, "FAIL!"));
+    EXPECT_EQ(9, log.count("Processing failure: UNKNOWN ERROR"));
+    EXPECT_EQ(9, log.count("FAIL!"));
 }
 
 TEST_F(CpldUpdate, FailedProgrammingIsLoggedAndAnswered) {

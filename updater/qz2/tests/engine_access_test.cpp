@@ -188,6 +188,7 @@ TEST_F(Access, PowerNodeFailures) {
 TEST_F(Access, UpdateFileIsMeasuredThenReadFromItsStart) {
     const std::string path = updateFile("0003AABBCC");
     ASSERT_TRUE(access.SetUpdateFile(path.c_str()));
+    EXPECT_EQ(1, closeOnExec(path));
     EXPECT_EQ(10, access.GetUpdateFileLength());
     char text[11] = {};
     ASSERT_TRUE(access.GetUpdateFileBuffer(reinterpret_cast<uint8_t*>(text), 10));

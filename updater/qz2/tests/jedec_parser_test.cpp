@@ -133,6 +133,18 @@ TEST_F(JedecParse, BoundsAndFieldShapes) {
         return jedecText(goodFields() + fields, "2EE1", "0000");
     };
     const std::string rowsAB = "L000\r\n" + fuseLine(kRowA) + fuseLine(kRowB) + "*\r\n";
+    const std::string lineA = fuseLine(kRowA); // fuse checksum 07F9
+    const std::string zeroLine = fuseLine(Bytes(16, 0x00));
+    Bytes one(16, 0x00);
+    one[0] = 0x80;
+    const std::string lineOne = fuseLine(one); // fuse checksum 0001
+    // An NVCM0 field at 0, then one at `address` holding `lines` (none or the zero line).
+    const auto far = [](const std::string& address, const std::string& lines) {
+        const std::string count = lines.empty() ? "0000000" : "0000128";
+        return jedecText(
+                "QF" + count + "*\r\nL0000000\r\n*\r\nL" + address + "\r\n" + lines + "*\r\n",
+                "0000", "0000");
+    };
     const struct {
         const char* name;
         std::string text;
@@ -157,6 +169,31 @@ TEST_F(JedecParse, BoundsAndFieldShapes) {
             {"short address with CR LF", jedecText("QF000*\r\nL00\r\n*\r\n", "0000", "0000"), -12},
             {"default state 1", tail("F1*\r\n"), -12},
             {"default state 2", tail("F2*\r\n"), -13},
+            {"fuse line with CR LF",
+             jedecText("QF128*\r\nL000\r\n" + lineA + "*\r\n", "07F9", "0000"), -12},
+            {"fuse line ended by *",
+             jedecText("QF128*\r\nL000\r\n" + lineA.substr(0, 128) + "*\r\n", "07F9", "0000"), -13},
+            // Placement in the data file ends at 1 MiB (address 8 × 2^20 from the first).
+            {"address below 1 MiB", far("8388600", ""), -12},
+            {"address at 1 MiB", far("8388608", ""), -13},
+            {"line ending at 1 MiB", far("8388480", zeroLine), -12},
+            {"line running past 1 MiB", far("8388488", zeroLine), -13},
+            {"address of 2^32 - 1",
+             jedecText("QF0000000000*\r\nL4294967295\r\n*\r\n", "0000", "0000"), -12},
+            {"address of 2^32", jedecText("QF0000000000*\r\nL4294967296\r\n*\r\n", "0000", "0000"),
+             -13},
+            {"address longer than QF", jedecText("QF000*\r\nL0000\r\n*\r\n", "0000", "0000"), -13},
+            {"user code with G", tail("NOTE User Electronic Signature Data*\r\nUH1234567G*\r\n"),
+             -13},
+            {"QF with a letter", tail("QF5X12*\r\n"), -13},
+            {"QP with a letter", tail("QP3X2*\r\n"), -13},
+            // A non-hexadecimal character of "C" zeroes itself and the digits before it.
+            {"fuse checksum GFF1", jedecText("QF256*\r\n" + rowsAB, "GFF1", "0000"), -12},
+            {"fuse checksum 1G10", jedecText("QF256*\r\n" + rowsAB, "1G10", "0000"), -13},
+            {"fuse checksum 5G01",
+             jedecText("QF128*\r\nL000\r\n" + lineOne + "*\r\n", "5G01", "0000"), -12},
+            {"fuse checksum G01X",
+             jedecText("QF128*\r\nL000\r\n" + lineOne + "*\r\n", "G01X", "0000"), -13},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,6 +251,22 @@ TEST_F(JedecParse, DataFileIsNeverALink) {
     ASSERT_EQ(0, symlink(root.path("/data/elsewhere").c_str(), root.path(kNvcm0).c_str()));
     EXPECT_EQ(-13, parse(goodJedec()));
     EXPECT_EQ("keep", root.read("/data/elsewhere"));
+}
+
+// The JEDEC file of the test below, and whether its descriptor was close-on-exec when the parser
+// logged (-1: not open then).
+std::string gOpenJedec;
+int gJedecCloseOnExec = -2;
+void checkJedecDescriptor(const __android_logger_data*, const char*) {
+    gJedecCloseOnExec = closeOnExec(gOpenJedec);
+}
+
+TEST_F(JedecParse, FileIsOpenedCloseOnExec) {
+    // An unknown character makes the parser log while the file is open.
+    gOpenJedec = root.path(kJedec);
+    __android_log_set_logger(&checkJedecDescriptor);
+    parse(jedecText(goodFields() + "Z", "2EE1", "0000"));
+    EXPECT_EQ(1, gJedecCloseOnExec);
 }
 
 TEST_F(JedecParse, MissingFile) {

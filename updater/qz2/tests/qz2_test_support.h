@@ -2,7 +2,12 @@
 // files, and a recording CPLD programmer in place of the JEDEC parser.
 #pragma once
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <stdint.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -64,6 +69,28 @@ class UpdaterTest : public testing::Test {
     cvtest::DeviceRoot root;
     cvtest::LogCapture log;
 };
+
+// Whether the descriptor this process holds open on `path` is close-on-exec: 1 or 0; -1 when
+// none is open.
+inline int closeOnExec(const std::string& path) {
+    char wanted[PATH_MAX];
+    if (realpath(path.c_str(), wanted) == nullptr) return -1;
+    DIR* dir = opendir("/proc/self/fd");
+    if (dir == nullptr) return -1;
+    int result = -1;
+    for (dirent* entry = readdir(dir); entry != nullptr && result < 0; entry = readdir(dir)) {
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        char target[PATH_MAX];
+        const ssize_t size = readlink(link.c_str(), target, sizeof(target) - 1);
+        if (size <= 0) continue;
+        target[size] = '\0';
+        if (std::string(target) != wanted) continue;
+        const int flags = fcntl(atoi(entry->d_name), F_GETFD);
+        if (flags >= 0) result = (flags & FD_CLOEXEC) != 0 ? 1 : 0;
+    }
+    closedir(dir);
+    return result;
+}
 
 // The hex text of `bytes`, upper case.
 inline std::string hexText(const Bytes& bytes) {

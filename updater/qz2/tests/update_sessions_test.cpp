@@ -1,8 +1,6 @@
 // Whole update runs through the entries without Java: power cycles, files, faults, the CPLD run
 // and its repeat check.
-#include <dirent.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
@@ -25,20 +23,7 @@ class Sessions : public UpdaterTest {
         path = updateFile(hexText(image));
     }
     bool globalsClean() const { return global_wa == nullptr; }
-    // Whether this process holds `file` open.
-    static bool isOpen(const std::string& file) {
-        const std::string fds = "/proc/" + std::to_string(getpid()) + "/fd";
-        DIR* dir = opendir(fds.c_str());
-        if (dir == nullptr) return false;
-        bool found = false;
-        while (const dirent* entry = readdir(dir)) {
-            char target[PATH_MAX];
-            const ssize_t n = readlink((fds + "/" + entry->d_name).c_str(), target, sizeof(target));
-            found |= n > 0 && std::string(target, static_cast<size_t>(n)) == file;
-        }
-        closedir(dir);
-        return found;
-    }
+    static bool isOpen(const std::string& file) { return closeOnExec(file) >= 0; }
 
     std::shared_ptr<FakeImagerEngine> engine = FakeImagerEngine::install();
     Bytes image = twoFrameImage();
@@ -93,6 +78,15 @@ TEST_F(Sessions, BadFilesAreRefusedBeforeTheBootloader) {
         EXPECT_EQ(power + "01", engine->powerWrites());
         EXPECT_EQ(2u, writes(engine->messages()).size());
     }
+}
+
+TEST_F(Sessions, EmptyFileStillEntersTheBootloader) {
+    EXPECT_FALSE(QZ2_update_appl_ext(updateFile("", "/data/empty.hex").c_str()));
+    EXPECT_EQ(1, commandCount(engine->messages(), 0x42));
+    EXPECT_EQ(1, commandCount(engine->messages(), 0x26));
+    EXPECT_TRUE(engine->image().empty());
+    EXPECT_EQ(FakeImagerEngine::Mode::kUpdating, engine->mode()); // waits for its image
+    EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(Sessions, EngineLeftInItsBootloaderFailsTheUpdate) {

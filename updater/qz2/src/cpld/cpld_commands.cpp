@@ -57,10 +57,16 @@ CpldCommand& row(CpldRow r) {
     return cmdDataTable[r];
 }
 
+// Sends row `r`; its reply goes to `reply`, which holds `room` bytes (null: the reply is only
+// compared or tested). A reply the buffer cannot hold is refused before anything is sent.
+int exchange(CpldRow r, uint8_t* reply, size_t room, uint8_t* ready) {
+    if (reply != nullptr && row(r).replyLength > room) return 0;
+    return sendCpldCommandFromBridgeDevice(&row(r), reply, ready);
+}
+
 int send(CpldRow r) {
-    uint8_t reply[16];
     uint8_t ready = 0;
-    return sendCpldCommandFromBridgeDevice(&row(r), reply, &ready);
+    return exchange(r, nullptr, 0, &ready);
 }
 
 int thenWait(int sent, uint32_t ms) {
@@ -134,7 +140,7 @@ int sendCpldCommandFromBridgeDevice(CpldCommand* command, uint8_t* reply, uint8_
 }
 
 int XcpldDeviceVerifyID(const uint8_t id[4]) {
-    return sendExpecting(IDCODE_PUB, id);
+    return sendExpecting(IDCODE_PUB, id, 4);
 }
 
 int XcpldDeviceIscEnableCommand(const uint8_t operands[2]) {
@@ -144,16 +150,16 @@ int XcpldDeviceIscEnableCommand(const uint8_t operands[2]) {
 
 namespace qz2_cpld {
 
-// Sends row `r` with `bytes` as its data.
-int sendData(CpldRow r, const uint8_t* bytes) {
+int sendData(CpldRow r, const uint8_t* bytes, size_t count) {
+    if (row(r).dataLength > count) return 0;
     row(r).data = bytes;
     const int sent = send(r);
     row(r).data = nullptr;
     return sent;
 }
 
-// Sends row `r` expecting `bytes` back.
-int sendExpecting(CpldRow r, const uint8_t* bytes) {
+int sendExpecting(CpldRow r, const uint8_t* bytes, size_t count) {
+    if (row(r).replyLength > count) return 0;
     row(r).expected = bytes;
     const int sent = send(r);
     row(r).expected = nullptr;
@@ -165,7 +171,7 @@ int pollBusy(uint32_t polls, uint32_t delayMs) {
     for (uint32_t i = 0; i < polls; ++i) {
         uint8_t reply[1];
         uint8_t ready = 0;
-        sent = sendCpldCommandFromBridgeDevice(&row(LSC_CHECK_BUSY), reply, &ready);
+        sent = exchange(LSC_CHECK_BUSY, reply, sizeof(reply), &ready);
         if (sent != 1 || ready) break;
         if (delayMs != 0) cv_sleep_ms(delayMs);
     }
@@ -183,9 +189,9 @@ int XcpldDeviceEraseCommandAndCheckBusy(uint8_t operand, uint32_t delayMs) {
 }
 
 int XcpldDeviceReadStatusCommand(uint32_t expected, uint32_t mask) {
-    uint8_t reply[4];
+    uint8_t reply[4] = {}; // a shorter reply leaves the low bytes 0
     uint8_t ready = 0;
-    if (sendCpldCommandFromBridgeDevice(&row(LSC_READ_STATUS), reply, &ready) != 1) return 0;
+    if (exchange(LSC_READ_STATUS, reply, sizeof(reply), &ready) != 1) return 0;
     const uint32_t status = uint32_t{reply[0]} << 24 | uint32_t{reply[1]} << 16 |
                             uint32_t{reply[2]} << 8 | reply[3];
     return (status & mask) == expected ? 1 : 0;
@@ -196,9 +202,9 @@ int XcpldDeviceInitAddressCommand() {
 }
 
 int XcpldDeviceProgUserCode(const uint8_t code[4]) {
-    if (thenWait(sendData(ISC_PROGRAM_USERCODE, code), kCommandSettleMs) != 1) return 0;
+    if (thenWait(sendData(ISC_PROGRAM_USERCODE, code, 4), kCommandSettleMs) != 1) return 0;
     XcpldDeviceReadStatusCommand(0, row(LSC_READ_STATUS).busyMask); // result only
-    return sendExpecting(USERCODE, code);
+    return sendExpecting(USERCODE, code, 4);
 }
 
 int XcpldDeviceProgramDoneCommand() {
@@ -230,19 +236,19 @@ int XcpldDeviceRefreshCommand() {
 }
 
 int XcpldDeviceProgFeatureRow(const uint8_t featureRow[8]) {
-    return thenWait(sendData(LSC_PROG_FEATURE, featureRow), kCommandSettleMs);
+    return thenWait(sendData(LSC_PROG_FEATURE, featureRow, 8), kCommandSettleMs);
 }
 
 int XcpldDeviceProgFeaBit(const uint8_t bits[2]) {
-    return thenWait(sendData(LSC_PROG_FEABITS, bits), kCommandSettleMs);
+    return thenWait(sendData(LSC_PROG_FEABITS, bits, 2), kCommandSettleMs);
 }
 
 int XcpldDeviceGetFeatureRow(const uint8_t featureRow[8]) {
-    return sendExpecting(LSC_READ_FEATURE, featureRow);
+    return sendExpecting(LSC_READ_FEATURE, featureRow, 8);
 }
 
 int XcpldDeviceGetFeaBit(const uint8_t bits[2]) {
-    return sendExpecting(LSC_READ_FEABITS, bits);
+    return sendExpecting(LSC_READ_FEABITS, bits, 2);
 }
 
 int XcpldDeviceUpdateFeaFeatureData(const uint8_t bits[2], const uint8_t featureRow[8]) {

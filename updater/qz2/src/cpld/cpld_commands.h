@@ -143,8 +143,9 @@ void setProgressTarget(JNIEnv* env, jobject obj);
 // Polls LSC_CHECK_BUSY up to `polls` times until the CPLD is ready, waiting `delayMs` after each
 // busy answer; the send result of the last poll.
 int pollBusy(uint32_t polls, uint32_t delayMs);
-// Sends row `r` with `bytes` as data, or expecting `bytes` back (pointers cleared after).
-int sendData(CpldRow r, const uint8_t* bytes);
-int sendExpecting(CpldRow r, const uint8_t* bytes);
+// Sends row `r` with the `count` bytes at `bytes` as data, or expecting them back (pointers
+// cleared after). A row whose data or reply is longer than `count` is refused, 0, unsent.
+int sendData(CpldRow r, const uint8_t* bytes, size_t count);
+int sendExpecting(CpldRow r, const uint8_t* bytes, size_t count);
 
 } // namespace qz2_cpld

@@ -39,7 +39,7 @@ uint32_t rowLimit(int type) {
 int verifyRow(const uint8_t* bytes, size_t count) {
     CpldCommand& read = cmdDataTable[LSC_READ_INCR_NV];
     read.replyLength = static_cast<uint8_t>(count);
-    const int same = sendExpecting(LSC_READ_INCR_NV, bytes);
+    const int same = sendExpecting(LSC_READ_INCR_NV, bytes, count);
     read.replyLength = kRow;
     return same;
 }
@@ -101,7 +101,7 @@ int progNvcm_fileBinData(FILE* file, int type) {
     for (uint32_t i = 0;; ++i) {
         const size_t got = fread(buffer, 1, sizeof(buffer), file);
         if (got == 0) return 1;
-        const int sent = sendData(LSC_PROG_INCR_NV, buffer);
+        const int sent = sendData(LSC_PROG_INCR_NV, buffer, sizeof(buffer));
         // The CPLD advances its address by itself; a row that stays busy is not waited for.
         const int polled = sent == 1 ? pollBusy(kRowBusyPolls, 0) : 0;
         if (got < sizeof(buffer) || i > limit) return polled;

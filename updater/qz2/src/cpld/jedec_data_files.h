@@ -17,5 +17,7 @@ bool createDataFile(jedecFields* record, int which);
 bool writeDataAt(FILE* file, uint32_t offset, const uint8_t* bytes, size_t count, uint8_t fill);
 // Closes the file if open and removes it when it was created; false when the removal failed.
 bool removeDataFile(jedecFields* record, int which);
+// Data file `which` of `record` was created and holds at least one byte.
+bool hasData(jedecFields* record, int which);
 
 } // namespace qz2_jedec

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -70,6 +71,12 @@ bool removeDataFile(jedecFields* record, int which) {
     const bool removed = unlink(path) == 0;
     path[0] = '\0';
     return removed;
+}
+
+bool hasData(jedecFields* record, int which) {
+    FILE* file = record->files[which];
+    struct stat st {};
+    return file != nullptr && fflush(file) == 0 && fstat(fileno(file), &st) == 0 && st.st_size > 0;
 }
 
 } // namespace qz2_jedec

@@ -12,6 +12,7 @@
 #include <log/log.h>
 
 #include "cpld/cpld_commands.h"
+#include "cpld/jedec_data_files.h"
 
 namespace {
 
@@ -60,9 +61,10 @@ short mainJedecParser(int argc, char** argv) {
     initParserData(record.get());
     const int parsed = ispJededcParserEntryPoint(argv[1], record.get());
     if (parsed < 0) return static_cast<short>(parsed);
-    // Without an NVCM0 length no row would be programmed: the CPLD is not even erased.
-    const short result =
-            record->nvcm0Length == 0 ? short{kCpldNoData} : programXcpldDevice(record.get());
+    // Without NVCM0 rows to program (no length, or no data under it) the CPLD would be erased
+    // and left empty: it is not even enabled.
+    const bool rows = record->nvcm0Length != 0 && qz2_jedec::hasData(record.get(), kNvcm0File);
+    const short result = rows ? programXcpldDevice(record.get()) : short{kCpldNoData};
     record.reset();
     if (result < 0) {
         char text[kErrorTextMax];

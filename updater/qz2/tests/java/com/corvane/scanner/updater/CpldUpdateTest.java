@@ -106,17 +106,33 @@ class CpldUpdateTest {
     }
 
     @Test
-    void fileThatSetsNoConfigurationLengthReachesNoCpld() {
-        DeviceRoot.write("/data/nolength.jed", "\u0002*\r\nQF256*\r\nL000\r\n" + fuseLine(ROW_A)
-                + fuseLine(ROW_B) + "*\r\nC0FF1*\r\n\u0003350F\r\n");
-        assertFalse(updater.native_updateScanEngineCpld(
-                DeviceRoot.path("/data/nolength.jed").toString()));
-        assertProgress();
+    void filesWithoutConfigurationRowsReachNoCpld() {
+        assertTrue(updater.native_updateScanEngineCpld(jedecFile()));
+        FakeImagerEngine.clearMessages();
+        String[] files = {
+            // rows, but no length
+            "\u0002*\r\nQF256*\r\nL000\r\n" + fuseLine(ROW_A) + fuseLine(ROW_B)
+                    + "*\r\nC0FF1*\r\n\u0003350F\r\n",
+            // a length, but a section without rows
+            "\u0002*\r\nQF000*\r\nL000\r\n*\r\nNOTE END CONFIG DATA*\r\nL128\r\n*\r\n"
+                    + "C0000*\r\n\u00030AE3\r\n",
+            // the note before any configuration field
+            "\u0002*\r\nQF000*\r\nNOTE END CONFIG DATA*\r\nL128\r\n*\r\nC0000*\r\n"
+                    + "\u000309AF\r\n",
+        };
+        for (String text : files) {
+            updater.progress.clear();
+            DeviceRoot.write("/data/norows.jed", text);
+            assertFalse(updater.native_updateScanEngineCpld(
+                    DeviceRoot.path("/data/norows.jed").toString()), text);
+            assertProgress();
+            assertTrue(noDataFiles());
+        }
         for (String message : FakeImagerEngine.messages()) {
             assertFalse(message.startsWith("write 5c: 53") || message.startsWith("write 5c: fa"),
                     message);
         }
-        assertTrue(noDataFiles());
+        assertArrayEquals(bytesOf(ROW_A + ROW_B), FakeImagerEngine.cpldRows());
     }
 
     @Test
