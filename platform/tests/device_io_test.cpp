@@ -102,8 +102,8 @@ struct MountingDevice : cv::FakeDevice {
                         std::to_string(flags));
         return 0;
     }
-    int umount(const char* target, int) override {
-        calls.push_back(std::string("umount ") + target);
+    int umount(const char* target, int flags) override {
+        calls.push_back(std::string("umount ") + target + " " + std::to_string(flags));
         return 0;
     }
     std::vector<std::string> calls;
@@ -121,7 +121,8 @@ TEST_F(DeviceIo, MountOfAFakedNodeGoesToItsFakeAndSoDoesTheUnmount) {
 
     ASSERT_EQ(0, cv_mount(node.c_str(), point.c_str(), "ext4", MS_NODEV, ""));
     ASSERT_EQ(0, cv_umount(point.c_str(), 0));
-    const std::vector<std::string> expected = {"mount " + point + " ext4 4", "umount " + point};
+    const std::vector<std::string> expected = {"mount " + point + " ext4 4",
+                                               "umount " + point + " 0"};
     EXPECT_EQ(expected, disk->calls);
 
     // Unmounted once: the next unmount is the real call, on a directory mounted by nobody.
@@ -132,6 +133,33 @@ TEST_F(DeviceIo, MountOfAFakedNodeGoesToItsFakeAndSoDoesTheUnmount) {
               cv_mount(cv::devicePath("/dev/block/other").c_str(), point.c_str(), "ext4", 0, ""));
     EXPECT_EQ(ENOTBLK, errno);
     EXPECT_EQ(2u, disk->calls.size());
+}
+
+TEST_F(DeviceIo, AnUnmountThatFollowsNoLinkLeavesTheLinkedMountAlone) {
+    root.write("/dev/block/system", "");
+    root.makeDir("/mnt/a");
+    ASSERT_EQ(0, symlink(cv::devicePath("/mnt/a").c_str(), cv::devicePath("/mnt/link").c_str()));
+    const std::string point = cv::devicePath("/mnt/a");
+    const std::string link = cv::devicePath("/mnt/link");
+    auto disk = std::make_shared<MountingDevice>();
+    cv::registerFakeDevice("/dev/block/system", disk);
+    ASSERT_EQ(0,
+              cv_mount(cv::devicePath("/dev/block/system").c_str(), point.c_str(), "ext4", 0, ""));
+
+    // The link is no mount point (the real call answers so); the mount point, reached through
+    // its parent's link, is.
+    EXPECT_EQ(-1, cv_umount(link.c_str(), UMOUNT_NOFOLLOW));
+    ASSERT_EQ(0, symlink(cv::devicePath("/mnt").c_str(), cv::devicePath("/via").c_str()));
+    EXPECT_EQ(0, cv_umount(cv::devicePath("/via/a").c_str(), UMOUNT_NOFOLLOW));
+    const std::vector<std::string> expected = {
+            "mount " + point + " ext4 0",
+            "umount " + cv::devicePath("/via/a") + " " + std::to_string(UMOUNT_NOFOLLOW)};
+    EXPECT_EQ(expected, disk->calls);
+    // Followed, the link reaches the mount point.
+    ASSERT_EQ(0,
+              cv_mount(cv::devicePath("/dev/block/system").c_str(), point.c_str(), "ext4", 0, ""));
+    EXPECT_EQ(0, cv_umount(link.c_str(), 0));
+    EXPECT_EQ(4u, disk->calls.size());
 }
 
 } // namespace
