@@ -1,8 +1,11 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <thread>
@@ -160,6 +163,37 @@ TEST_F(DeviceIo, AnUnmountThatFollowsNoLinkLeavesTheLinkedMountAlone) {
               cv_mount(cv::devicePath("/dev/block/system").c_str(), point.c_str(), "ext4", 0, ""));
     EXPECT_EQ(0, cv_umount(link.c_str(), 0));
     EXPECT_EQ(4u, disk->calls.size());
+}
+
+bool mounted(const std::string& dir) {
+    struct stat inside;
+    struct stat parent;
+    return stat(dir.c_str(), &inside) == 0 && stat((dir + "/..").c_str(), &parent) == 0 &&
+           inside.st_dev != parent.st_dev;
+}
+
+// The kernel's own answer, in a mount namespace of a child's own (needs root, as CI has).
+TEST_F(DeviceIo, TheRealUnmountFollowsNoLinkWhenAskedNot) {
+    root.makeDir("/victim");
+    const std::string victim = cv::devicePath("/victim");
+    const std::string link = cv::devicePath("/link");
+    ASSERT_EQ(0, symlink(victim.c_str(), link.c_str()));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0) _exit(77);
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
+        if (mount("tmpfs", victim.c_str(), "tmpfs", 0, "size=64k") != 0) _exit(77);
+        if (!mounted(victim)) _exit(1);
+        if (cv_umount(link.c_str(), UMOUNT_NOFOLLOW) != -1 || !mounted(victim)) _exit(2);
+        if (cv_umount(link.c_str(), 0) != 0 || mounted(victim)) _exit(3);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace of its own";
+    EXPECT_EQ(0, WEXITSTATUS(status));
 }
 
 } // namespace
