@@ -40,7 +40,7 @@ bool prepareMountPoint(const std::string& dir) {
 void get_system_version_from_recovery() {
     static const char kFunction[] = "get_system_version_from_recovery";
     const std::string dir = cv::devicePath(kMountPoint);
-    cv_umount(dir.c_str(), 0);
+    cv_umount(dir.c_str(), UMOUNT_NOFOLLOW);
     printf("%s: +\n", kFunction);
     const bool mounted =
             prepareMountPoint(dir) && cv_mount(cv::devicePath(kSystemPartition).c_str(),
@@ -60,7 +60,7 @@ void get_system_version_from_recovery() {
     } else {
         printf("%s: ERROR!\n", kFunction);
     }
-    cv_umount(dir.c_str(), 0);
+    cv_umount(dir.c_str(), UMOUNT_NOFOLLOW);
     rmdir(dir.c_str());
     if (found) {
         publishVersion("ro.system.id", version);

@@ -1,6 +1,7 @@
 #include "usb_resetter.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <linux/usbdevice_fs.h>
 #include <poll.h>
@@ -29,15 +30,35 @@ struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
 };
 
-android::base::unique_fd openWatched(const char* path) {
-    return android::base::unique_fd(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-}
+// At most this much input is taken in per wake-up: a pipe's default capacity.
+constexpr size_t kDrainLimit = 64 * 1024;
 
-// Reads what is pending, so that one write wakes one round.
-void drainInput(int fd) {
-    char buf[256];
-    while (read(fd, buf, sizeof(buf)) > 0) {
+struct Drained {
+    enum class End { kEmpty, kEndOfInput, kLimit };
+    bool gotBytes = false;
+    End end = End::kEmpty;
+};
+
+// Reads what is pending, so that one write wakes one round; a read error counts as the end of
+// the input.
+Drained drainInput(int fd) {
+    Drained drained;
+    char buf[4096];
+    for (size_t total = 0; total < kDrainLimit;) {
+        const ssize_t n = read(fd, buf, sizeof(buf));
+        if (n > 0) {
+            drained.gotBytes = true;
+            total += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            drained.end =
+                    n < 0 && errno == EAGAIN ? Drained::End::kEmpty : Drained::End::kEndOfInput;
+            return drained;
+        }
     }
+    drained.end = Drained::End::kLimit;
+    return drained;
 }
 
 // A sysfs attribute reports its next change only once read again from its start.
@@ -66,34 +87,55 @@ void resetFirstUsbDevice() {
 }
 
 std::optional<WatchedFile> WatchedFile::open(const char* path) {
-    android::base::unique_fd fd = openWatched(path);
+    WatchedFile watched(path);
+    if (!watched.reopen()) return std::nullopt;
+    return watched;
+}
+
+bool WatchedFile::reopen() {
+    mPendingChange = false;
+    mFd.reset(::open(mPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat st;
-    if (!fd.ok() || fstat(fd.get(), &st) != 0) return std::nullopt;
-    const bool regular = S_ISREG(st.st_mode);
-    // Read once, so that only a change after the start wakes it.
-    if (regular) rereadAttribute(fd.get());
-    return WatchedFile(path, std::move(fd), regular);
+    if (!mFd.ok() || fstat(mFd.get(), &st) != 0) return false;
+    if (S_ISREG(st.st_mode)) {
+        // Read once, so that only a change after the start wakes it.
+        rereadAttribute(mFd.get());
+        mKind = Kind::kNotification;
+        return true;
+    }
+    mKind = Kind::kInput;
+    // A FIFO without writers reads as ended: that only says that nobody writes yet.
+    if (S_ISFIFO(st.st_mode)) return true;
+    // Any other file waits for input unless it is readable at once without bringing any:
+    // nothing left to read (/dev/null), no end (/dev/zero), a hang-up or a read error (a
+    // directory).
+    pollfd input = {mFd.get(), POLLIN, 0};
+    if (cv_poll(&input, 1, 0) <= 0) return true;
+    if ((input.revents & POLLIN) == 0) return false;
+    const Drained drained = drainInput(mFd.get());
+    if (drained.end != Drained::End::kEmpty) return false;
+    mPendingChange = drained.gotBytes;
+    return true;
 }
 
 WatchedFile::Wake WatchedFile::wait(int timeoutMs) {
+    if (mPendingChange) {
+        mPendingChange = false;
+        return Wake::kChange;
+    }
     // A regular file is always readable: only its change notification counts.
-    pollfd watched = {mFd.get(), static_cast<short>(mRegular ? POLLPRI : POLLIN), 0};
+    const bool notification = mKind == Kind::kNotification;
+    pollfd watched = {mFd.get(), static_cast<short>(notification ? POLLPRI : POLLIN), 0};
     if (cv_poll(&watched, 1, timeoutMs) <= 0) return Wake::kNothing;
-    if (mRegular) {
+    if (notification) {
         if ((watched.revents & (POLLPRI | POLLERR)) == 0) return Wake::kNothing;
         rereadAttribute(mFd.get());
         return Wake::kChange;
     }
-    if (watched.revents & POLLIN) {
-        drainInput(mFd.get());
-        return Wake::kChange;
-    }
-    if (watched.revents & (POLLHUP | POLLERR | POLLNVAL)) {
-        // A FIFO whose writer left reports a hang-up until reopened.
-        mFd = openWatched(mPath.c_str());
-        if (!mFd.ok()) return Wake::kLost;
-    }
-    return Wake::kNothing;
+    if ((watched.revents & POLLIN) && drainInput(mFd.get()).gotBytes) return Wake::kChange;
+    // No input: a FIFO whose writers left reports a hang-up until reopened, and the path may
+    // name another file by now.
+    return reopen() ? Wake::kNothing : Wake::kLost;
 }
 
 int watchAndReset(const char* path) {

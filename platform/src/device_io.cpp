@@ -44,6 +44,15 @@ std::string canonical(const std::string& path) {
     return realpath(path.c_str(), resolved) ? resolved : path;
 }
 
+// `path` as umount2() with UMOUNT_NOFOLLOW looks it up: its last component is not followed.
+std::string canonicalNoFollow(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (base.empty() || base == "." || base == "..") return canonical(path);
+    const std::string parent = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    return canonical(parent) + (parent == "/" ? "" : "/") + base;
+}
+
 std::shared_ptr<FakeDevice> fakeForLocked(int fd) {
     if (gFakes.empty() || fd < 0) return nullptr;
     std::pair<dev_t, ino_t> id;
@@ -214,7 +223,8 @@ extern "C" CV_EXPORT int cv_mount(const char* source, const char* target, const 
 
 extern "C" CV_EXPORT int cv_umount(const char* target, int flags) {
     std::shared_ptr<cv::FakeDevice> fake;
-    const std::string point = cv::canonical(target);
+    const std::string point =
+            (flags & UMOUNT_NOFOLLOW) ? cv::canonicalNoFollow(target) : cv::canonical(target);
     {
         std::lock_guard<std::mutex> lock(cv::gMutex);
         const auto it = cv::gMounts.find(point);

@@ -1,8 +1,11 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <thread>
@@ -102,8 +105,8 @@ struct MountingDevice : cv::FakeDevice {
                         std::to_string(flags));
         return 0;
     }
-    int umount(const char* target, int) override {
-        calls.push_back(std::string("umount ") + target);
+    int umount(const char* target, int flags) override {
+        calls.push_back(std::string("umount ") + target + " " + std::to_string(flags));
         return 0;
     }
     std::vector<std::string> calls;
@@ -121,7 +124,8 @@ TEST_F(DeviceIo, MountOfAFakedNodeGoesToItsFakeAndSoDoesTheUnmount) {
 
     ASSERT_EQ(0, cv_mount(node.c_str(), point.c_str(), "ext4", MS_NODEV, ""));
     ASSERT_EQ(0, cv_umount(point.c_str(), 0));
-    const std::vector<std::string> expected = {"mount " + point + " ext4 4", "umount " + point};
+    const std::vector<std::string> expected = {"mount " + point + " ext4 4",
+                                               "umount " + point + " 0"};
     EXPECT_EQ(expected, disk->calls);
 
     // Unmounted once: the next unmount is the real call, on a directory mounted by nobody.
@@ -132,6 +136,64 @@ TEST_F(DeviceIo, MountOfAFakedNodeGoesToItsFakeAndSoDoesTheUnmount) {
               cv_mount(cv::devicePath("/dev/block/other").c_str(), point.c_str(), "ext4", 0, ""));
     EXPECT_EQ(ENOTBLK, errno);
     EXPECT_EQ(2u, disk->calls.size());
+}
+
+TEST_F(DeviceIo, AnUnmountThatFollowsNoLinkLeavesTheLinkedMountAlone) {
+    root.write("/dev/block/system", "");
+    root.makeDir("/mnt/a");
+    ASSERT_EQ(0, symlink(cv::devicePath("/mnt/a").c_str(), cv::devicePath("/mnt/link").c_str()));
+    const std::string point = cv::devicePath("/mnt/a");
+    const std::string link = cv::devicePath("/mnt/link");
+    auto disk = std::make_shared<MountingDevice>();
+    cv::registerFakeDevice("/dev/block/system", disk);
+    ASSERT_EQ(0,
+              cv_mount(cv::devicePath("/dev/block/system").c_str(), point.c_str(), "ext4", 0, ""));
+
+    // The link is no mount point (the real call answers so); the mount point, reached through
+    // its parent's link, is.
+    EXPECT_EQ(-1, cv_umount(link.c_str(), UMOUNT_NOFOLLOW));
+    ASSERT_EQ(0, symlink(cv::devicePath("/mnt").c_str(), cv::devicePath("/via").c_str()));
+    EXPECT_EQ(0, cv_umount(cv::devicePath("/via/a").c_str(), UMOUNT_NOFOLLOW));
+    const std::vector<std::string> expected = {
+            "mount " + point + " ext4 0",
+            "umount " + cv::devicePath("/via/a") + " " + std::to_string(UMOUNT_NOFOLLOW)};
+    EXPECT_EQ(expected, disk->calls);
+    // Followed, the link reaches the mount point.
+    ASSERT_EQ(0,
+              cv_mount(cv::devicePath("/dev/block/system").c_str(), point.c_str(), "ext4", 0, ""));
+    EXPECT_EQ(0, cv_umount(link.c_str(), 0));
+    EXPECT_EQ(4u, disk->calls.size());
+}
+
+bool mounted(const std::string& dir) {
+    struct stat inside;
+    struct stat parent;
+    return stat(dir.c_str(), &inside) == 0 && stat((dir + "/..").c_str(), &parent) == 0 &&
+           inside.st_dev != parent.st_dev;
+}
+
+// The kernel's own answer, in a mount namespace of a child's own (needs root, as CI has).
+TEST_F(DeviceIo, TheRealUnmountFollowsNoLinkWhenAskedNot) {
+    root.makeDir("/victim");
+    const std::string victim = cv::devicePath("/victim");
+    const std::string link = cv::devicePath("/link");
+    ASSERT_EQ(0, symlink(victim.c_str(), link.c_str()));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0) _exit(77);
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
+        if (mount("tmpfs", victim.c_str(), "tmpfs", 0, "size=64k") != 0) _exit(77);
+        if (!mounted(victim)) _exit(1);
+        if (cv_umount(link.c_str(), UMOUNT_NOFOLLOW) != -1 || !mounted(victim)) _exit(2);
+        if (cv_umount(link.c_str(), 0) != 0 || mounted(victim)) _exit(3);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace of its own";
+    EXPECT_EQ(0, WEXITSTATUS(status));
 }
 
 } // namespace

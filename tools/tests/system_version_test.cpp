@@ -33,6 +33,7 @@ class FakeSystemPartition : public cv::FakeDevice {
     bool failMount = false;
     int mounts = 0;
     int unmounts = 0;
+    int unmountFlags = -1;
     std::string mountedOn, fstype, data;
     mode_t mountPointMode = 0;
     unsigned long flags = 0;
@@ -67,8 +68,9 @@ class FakeSystemPartition : public cv::FakeDevice {
         }
         return 0;
     }
-    int umount(const char* target, int) override {
+    int umount(const char* target, int umountFlags) override {
         ++unmounts;
+        unmountFlags = umountFlags;
         const std::string file = std::string(target) + "/build.prop";
         if (unlink(file.c_str()) != 0) rmdir(file.c_str());
         return 0;
@@ -142,6 +144,7 @@ TEST_F(RecoverySystemVersion, ReadsTheKeyFromTheMountedPartition) {
         EXPECT_FALSE(mRoot.exists("/cache/tmp_system"));
     }
     EXPECT_EQ("ext4", mDisk->fstype);
+    EXPECT_EQ(UMOUNT_NOFOLLOW, mDisk->unmountFlags);
     EXPECT_EQ(static_cast<unsigned long>(MS_NODEV), mDisk->flags);
     EXPECT_EQ(4u, mDisk->flags);
     EXPECT_EQ("", mDisk->data);
@@ -216,16 +219,37 @@ TEST_F(RecoverySystemVersion, MountsOnlyOnADirectoryOfItsOwn) {
     ASSERT_EQ(0, symlink(mRoot.path("/cache/elsewhere").c_str(),
                          mRoot.path("/cache/tmp_system").c_str()));
     EXPECT_EQ("Unknown", systemId());
+    struct stat st;
+    EXPECT_EQ(0, lstat(mRoot.path("/cache/tmp_system").c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "a link is left in place";
 
     mRoot.remove("/cache/tmp_system");
     mRoot.write("/cache/tmp_system", "a file");
     EXPECT_EQ("Unknown", systemId());
     EXPECT_EQ(0, mDisk->mounts);
+    EXPECT_TRUE(mRoot.exists("/cache/tmp_system")) << "a file is left in place";
 
     // Without /cache the directory cannot be made.
     mRoot.remove("/cache");
     EXPECT_EQ("Unknown", systemId());
     EXPECT_EQ(0, mDisk->mounts);
+}
+
+// A link in the mount point's place is never followed, not even by the first unmount: what it
+// points to stays mounted.
+TEST_F(RecoverySystemVersion, ALinkAtTheMountPointIsNeverUnmountedThrough) {
+    mRoot.makeDir("/victim");
+    ASSERT_EQ(0, cv_mount(mRoot.path(kSystem).c_str(), mRoot.path("/victim").c_str(), "ext4",
+                          MS_NODEV, ""));
+    ASSERT_EQ(0, symlink(mRoot.path("/victim").c_str(), mRoot.path("/cache/tmp_system").c_str()));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ("Unknown", systemId());
+    fflush(stdout);
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find(
+                                         "mount failed err = " + std::to_string(ENOTDIR) + " !"));
+    EXPECT_EQ(1, mDisk->mounts);
+    EXPECT_EQ(0, mDisk->unmounts);
+    EXPECT_EQ(0, cv_umount(mRoot.path("/victim").c_str(), 0)) << "still mounted";
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -37,6 +38,7 @@ struct UsbDevice : cv::FakeDevice {
         return 0;
     }
     int open(int) override {
+        ++openCalls;
         if (!opens) {
             errno = EACCES;
             return -1;
@@ -44,6 +46,7 @@ struct UsbDevice : cv::FakeDevice {
         return kOpenNode;
     }
     bool opens = true;
+    int openCalls = 0;
     std::vector<std::pair<unsigned long, void*>> requests;
 };
 
@@ -107,6 +110,27 @@ TEST_F(UsbReset, NothingToResetIsNoError) {
     // A node that does not open for writing.
     mRoot.makeDir(std::string(kBus) + "/005");
     tools::resetFirstUsbDevice();
+    EXPECT_TRUE(hub->requests.empty());
+}
+
+TEST_F(UsbReset, ANodeNameTooLongForItsBufferIsNeverOpenedCutShort) {
+    // The node path's buffer holds 63 characters: "/dev/bus/usb/002/" and 46 of the name.
+    const std::string fits(46, 'n');
+    const std::string tooLong = fits + "x";
+    auto hub = device("001");
+    {
+        auto node = device(fits);
+        tools::resetFirstUsbDevice();
+        EXPECT_EQ(1u, node->requests.size());
+        mRoot.remove(std::string(kBus) + "/" + fits);
+    }
+    // Its cut-short path is a node of its own, which answers any open.
+    auto cutShort = std::make_shared<UsbDevice>();
+    cv::registerFakeDevice((std::string(kBus) + "/" + fits).c_str(), cutShort);
+    mRoot.write(std::string(kBus) + "/" + tooLong, "");
+    tools::resetFirstUsbDevice();
+    EXPECT_EQ(0, cutShort->openCalls);
+    EXPECT_TRUE(cutShort->requests.empty());
     EXPECT_TRUE(hub->requests.empty());
 }
 
@@ -187,6 +211,31 @@ TEST_F(WatchedFile, AFifoWakesOncePerBurstOfInputAndOutlivesItsWriters) {
     EXPECT_EQ(Wake::kLost, watched->wait(0));
 }
 
+TEST_F(WatchedFile, ADeviceWaitsForInputUnlessItIsReadableWithoutGivingAny) {
+    EXPECT_FALSE(tools::WatchedFile::open("/dev/null")) << "at its end at once";
+    EXPECT_FALSE(tools::WatchedFile::open("/dev/zero")) << "without end";
+    mRoot.makeDir("/watched");
+    EXPECT_FALSE(open());
+
+    // A terminal's input: a line typed before the start is a change.
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(0, grantpt(terminal));
+    ASSERT_EQ(0, unlockpt(terminal));
+    const std::string line = ptsname(terminal);
+    ASSERT_EQ(2, write(terminal, "a\n", 2));
+    auto watched = tools::WatchedFile::open(line.c_str());
+    ASSERT_TRUE(watched);
+    EXPECT_EQ(Wake::kChange, watched->wait(0));
+    EXPECT_EQ(Wake::kNothing, watched->wait(0));
+    ASSERT_EQ(2, write(terminal, "b\n", 2));
+    EXPECT_EQ(Wake::kChange, watched->wait(1000));
+    EXPECT_EQ(Wake::kNothing, watched->wait(0));
+    // Hung up: no input, and the line no longer opens.
+    close(terminal);
+    EXPECT_EQ(Wake::kLost, watched->wait(1000));
+}
+
 class UsbResetterProgram : public testing::Test {
   protected:
     cvtest::ChildResult run(std::vector<std::string> args) {
@@ -233,91 +282,182 @@ std::map<std::string, std::vector<uint32_t>> busEvents(int inotify) {
     return events;
 }
 
-TEST_F(UsbResetterProgram, OneWriteOneResetAndAnIdleWait) {
-    mRoot.write(std::string(kBus) + "/001", "");
-    mRoot.write(std::string(kBus) + "/004", "");
-    mRoot.makeFifo("/watched");
-    const int inotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(inotify, 0);
-    ASSERT_GE(inotify_add_watch(inotify, mRoot.path(kBus).c_str(), IN_OPEN | IN_CLOSE_WRITE), 0);
-
-    cvtest::ChildOptions options;
-    options.env["CV_DEVICE_ROOT"] = mRoot.dir();
-    cvtest::Child child = cvtest::Child::start({program(), mRoot.path("/watched")}, options);
-    // A FIFO opens for writing once the program has it open for reading.
-    int writer = -1;
-    const auto started = std::chrono::steady_clock::now();
-    while (writer < 0 && std::chrono::steady_clock::now() - started < std::chrono::seconds(10)) {
-        writer = open(mRoot.path("/watched").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_GE(writer, 0);
-    ASSERT_EQ(3, write(writer, "go\n", 3));
-
-    // Wait for the reset: 004 closed after writing.
-    pollfd wait = {inotify, POLLIN, 0};
-    std::map<std::string, std::vector<uint32_t>> events;
+// Opens a FIFO for writing once the program has it open for reading; -1 after 10 s.
+int openWriter(const std::string& fifo) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (events["004"].size() < 2 && std::chrono::steady_clock::now() < deadline) {
-        poll(&wait, 1, 100);
-        for (auto& [name, masks] : busEvents(inotify))
-            events[name].insert(events[name].end(), masks.begin(), masks.end());
+    for (;;) {
+        const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0 || std::chrono::steady_clock::now() > deadline) return writer;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// The program watching one file of a device root of its own, whose bus holds 001 and 004.
+class Watcher {
+  public:
+    Watcher(cvtest::DeviceRoot root,
+            const std::function<std::string(const cvtest::DeviceRoot&)>& watchedPath)
+        : mRoot(std::move(root)),
+          mBus(watchBus(mRoot)),
+          mChild(cvtest::Child::start(
+                  {cvtest::stagedPath("system/bin/usbresetter"), watchedPath(mRoot)},
+                  rootOptions(mRoot))) {}
+    ~Watcher() { close(mBus); }
+
+    const cvtest::DeviceRoot& root() const { return mRoot; }
+    cvtest::Child& child() { return mChild; }
+    // inotify events of the bus directory so far, per entry name.
+    std::map<std::string, std::vector<uint32_t>> events() {
+        for (auto& [name, masks] : busEvents(mBus))
+            mEvents[name].insert(mEvents[name].end(), masks.begin(), masks.end());
+        return mEvents;
+    }
+    // Waits until 004 was opened for writing and closed `resets` times in all.
+    bool waitForResets(size_t resets) {
+        pollfd wait = {mBus, POLLIN, 0};
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (events()["004"].size() < 2 * resets && std::chrono::steady_clock::now() < deadline)
+            poll(&wait, 1, 100);
+        return events()["004"].size() >= 2 * resets;
+    }
+
+  private:
+    static cvtest::ChildOptions rootOptions(const cvtest::DeviceRoot& root) {
+        cvtest::ChildOptions options;
+        options.env["CV_DEVICE_ROOT"] = root.dir();
+        return options;
+    }
+    static int watchBus(const cvtest::DeviceRoot& root) {
+        root.write(std::string(kBus) + "/001", "");
+        root.write(std::string(kBus) + "/004", "");
+        const int bus = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        inotify_add_watch(bus, root.path(kBus).c_str(), IN_OPEN | IN_CLOSE_WRITE);
+        return bus;
+    }
+
+    cvtest::DeviceRoot mRoot;
+    int mBus;
+    cvtest::Child mChild;
+    std::map<std::string, std::vector<uint32_t>> mEvents;
+};
+
+std::string fifo(const cvtest::DeviceRoot& root) {
+    root.makeFifo("/watched");
+    return root.path("/watched");
+}
+
+TEST_F(UsbResetterProgram, OneWriteOneResetAndAnIdleWait) {
+    Watcher watcher(mRoot, fifo);
+    const int writer = openWriter(mRoot.path("/watched"));
+    ASSERT_GE(writer, 0);
+    for (size_t resets = 1; resets <= 2; ++resets) {
+        ASSERT_EQ(3, write(writer, "go\n", 3));
+        ASSERT_TRUE(watcher.waitForResets(resets)) << resets;
     }
     // The writer leaves: the program must wait again, not spin on the hang-up.
     close(writer);
-    const auto cpu0 = cpuTime(child.pid());
+    const pid_t pid = watcher.child().pid();
+    const auto cpu0 = cpuTime(pid);
     const auto wall0 = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    const auto cpu = cpuTime(child.pid()) - cpu0;
+    const auto cpu = cpuTime(pid) - cpu0;
     const auto wall = std::chrono::steady_clock::now() - wall0;
-    for (auto& [name, masks] : busEvents(inotify))
-        events[name].insert(events[name].end(), masks.begin(), masks.end());
 
-    child.kill(SIGTERM);
-    ASSERT_TRUE(child.wait(std::chrono::seconds(10)));
-    const cvtest::ChildResult result = child.result();
+    watcher.child().kill(SIGTERM);
+    ASSERT_TRUE(watcher.child().wait(std::chrono::seconds(10)));
+    const cvtest::ChildResult result = watcher.child().result();
     EXPECT_EQ(SIGTERM, result.signal);
     EXPECT_EQ("", result.out);
     EXPECT_EQ("", result.err);
-    const std::vector<uint32_t> openedForWritingOnce = {IN_OPEN, IN_CLOSE_WRITE};
-    EXPECT_EQ(openedForWritingOnce, events["004"]);
-    EXPECT_TRUE(events["001"].empty());
+    const std::vector<uint32_t> openedForWritingTwice = {IN_OPEN, IN_CLOSE_WRITE, IN_OPEN,
+                                                         IN_CLOSE_WRITE};
+    EXPECT_EQ(openedForWritingTwice, watcher.events()["004"]);
+    EXPECT_EQ(0u, watcher.events().count("001"));
     EXPECT_LT(cpu * 100, wall) << cpu.count() << " ms of CPU";
-    close(inotify);
 }
 
-TEST_F(UsbResetterProgram, AFileThatNeverChangesNeverResetsAndCostsNoCpu) {
-    mRoot.write(std::string(kBus) + "/001", "");
-    mRoot.write(std::string(kBus) + "/004", "");
-    mRoot.write("/watched", "1\n");
-    const int bus = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    const int file = inotify_init1(IN_CLOEXEC);
-    ASSERT_GE(bus, 0);
-    ASSERT_GE(file, 0);
-    ASSERT_GE(inotify_add_watch(bus, mRoot.path(kBus).c_str(), IN_OPEN), 0);
-    ASSERT_GE(inotify_add_watch(file, mRoot.path("/watched").c_str(), IN_OPEN), 0);
+// Files that bring no input: none is a change. A regular file waits for its change
+// notification, also when it took the place of a FIFO while its writer was there; a directory,
+// or a device that is at its end at once (/dev/null) or never ends (/dev/zero), is refused.
+TEST_F(UsbResetterProgram, FilesThatBringNoInputNeverResetAndCostNoCpu) {
+    enum class Replace { kNothing, kByFile, kByDirectory };
+    const struct {
+        const char* name;
+        std::function<std::string(const cvtest::DeviceRoot&)> watched;
+        Replace replace;
+        std::optional<int> exitCode; // nothing: still waiting
+    } cases[] = {
+            {"regular-file",
+             [](const cvtest::DeviceRoot& root) {
+                 root.write("/watched", "1\n");
+                 return root.path("/watched");
+             },
+             Replace::kNothing, std::nullopt},
+            {"fifo-then-file", fifo, Replace::kByFile, std::nullopt},
+            {"fifo-then-directory", fifo, Replace::kByDirectory, 1},
+            {"dev-null", [](const cvtest::DeviceRoot&) { return std::string("/dev/null"); },
+             Replace::kNothing, 1},
+            {"dev-zero", [](const cvtest::DeviceRoot&) { return std::string("/dev/zero"); },
+             Replace::kNothing, 1},
+            {"directory",
+             [](const cvtest::DeviceRoot& root) {
+                 root.makeDir("/watched");
+                 return root.path("/watched");
+             },
+             Replace::kNothing, 1},
+    };
+    // All watchers run at once, measured over one window.
+    std::vector<std::unique_ptr<Watcher>> watchers;
+    for (const auto& c : cases) {
+        watchers.push_back(std::make_unique<Watcher>(mRoot.subRoot(c.name), c.watched));
+        if (c.replace == Replace::kNothing) continue;
+        // The path is replaced while a writer has the FIFO open; then the writer leaves.
+        const cvtest::DeviceRoot& root = watchers.back()->root();
+        const int writer = openWriter(root.path("/watched"));
+        ASSERT_GE(writer, 0) << c.name;
+        root.remove("/watched");
+        if (c.replace == Replace::kByFile) {
+            root.write("/watched", "1\n");
+        } else {
+            root.makeDir("/watched");
+        }
+        close(writer);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        if (cases[i].exitCode)
+            watchers[i]->child().wait(std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now()));
+    }
+    // Past the start-up of those still running.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
-    cvtest::ChildOptions options;
-    options.env["CV_DEVICE_ROOT"] = mRoot.dir();
-    cvtest::Child child = cvtest::Child::start({program(), mRoot.path("/watched")}, options);
-    // Measured once the program has opened the file, past its start-up.
-    pollfd opened = {file, POLLIN, 0};
-    ASSERT_EQ(1, poll(&opened, 1, 10000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const auto cpu0 = cpuTime(child.pid());
+    std::vector<std::optional<std::chrono::milliseconds>> cpu0(std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        if (watchers[i]->child().pid() > 0) cpu0[i] = cpuTime(watchers[i]->child().pid());
+    }
     const auto wall0 = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    const auto cpu = cpuTime(child.pid()) - cpu0;
+    std::this_thread::sleep_for(std::chrono::seconds(2));
     const auto wall = std::chrono::steady_clock::now() - wall0;
-    const auto events = busEvents(bus);
-
-    child.kill(SIGTERM);
-    ASSERT_TRUE(child.wait(std::chrono::seconds(10)));
-    EXPECT_EQ(SIGTERM, child.result().signal);
-    EXPECT_TRUE(events.empty()) << events.size() << " bus entries opened";
-    EXPECT_LT(cpu * 100, wall) << cpu.count() << " ms of CPU";
-    close(bus);
-    close(file);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        cvtest::Child& child = watchers[i]->child();
+        if (cpu0[i]) {
+            const auto cpu = cpuTime(child.pid()) - *cpu0[i];
+            EXPECT_LT(cpu * 100, wall) << cpu.count() << " ms of CPU";
+        }
+        EXPECT_TRUE(watchers[i]->events().empty()) << watchers[i]->events().size();
+        if (child.pid() > 0) child.kill(SIGTERM);
+        ASSERT_TRUE(child.wait(std::chrono::seconds(10)));
+        const cvtest::ChildResult result = child.result();
+        if (cases[i].exitCode) {
+            EXPECT_EQ(*cases[i].exitCode, result.exitCode);
+        } else {
+            EXPECT_EQ(SIGTERM, result.signal);
+        }
+        EXPECT_EQ("", result.out);
+        EXPECT_EQ("", result.err);
+    }
 }
 
 } // namespace

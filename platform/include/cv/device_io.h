@@ -24,7 +24,8 @@ int cv_poll(struct pollfd* fds, nfds_t nfds, int timeout_ms);
 // mount(2) of the block device node `source` on the directory `target`.
 int cv_mount(const char* source, const char* target, const char* fstype, unsigned long flags,
              const void* data);
-// umount2(2) of `target`; a target that a fake mounted goes back to that fake.
+// umount2(2) of `target`; a target that a fake mounted goes back to that fake (with
+// UMOUNT_NOFOLLOW, only when `target` itself, not a link to it, is the mount point).
 int cv_umount(const char* target, int flags);
 
 #ifdef __cplusplus

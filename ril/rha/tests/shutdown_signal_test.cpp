@@ -1,11 +1,18 @@
 // Start-up and the modem shutdown signal: handed off to the adaptation's own thread.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdint.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -106,6 +113,92 @@ TEST_F(RhaTest, ANullCallbackReplacesTheKeptOne) {
     raise(SIGCONT);
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(gRuns, 1);
+}
+
+// Open descriptors of this process.
+std::set<int> openFds() {
+    std::set<int> fds;
+    DIR* dir = opendir("/proc/self/fd");
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] != '.') fds.insert(atoi(entry->d_name));
+    }
+    fds.erase(dirfd(dir));
+    closedir(dir);
+    return fds;
+}
+
+std::promise<void> gBusy;
+std::shared_future<void> gRelease;
+void busyCallback(int) {
+    if (gRuns++ == 0) {
+        gBusy.set_value();
+        gRelease.wait();
+    }
+}
+
+// While the callback is busy, the pipe to its thread fills up: the handler must neither block
+// nor leave errno changed when its write fails.
+TEST_F(RhaTest, AFloodOfSignalsWhileTheCallbackIsBusyNeverBlocksNorChangesErrno) {
+    std::promise<void> release;
+    gRelease = release.get_future().share();
+    const std::set<int> before = openFds();
+    RHA_InitEx(busyCallback);
+    // The hand-off pipe's write end, opened by the first start; shrunk to one page.
+    int writeEnd = -1;
+    for (int fd : openFds()) {
+        struct stat st;
+        if (before.count(fd) == 0 && fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode) &&
+            (fcntl(fd, F_GETFL) & O_ACCMODE) == O_WRONLY)
+            writeEnd = fd;
+    }
+    ASSERT_GE(writeEnd, 0);
+    const int capacity = fcntl(writeEnd, F_SETPIPE_SZ, 4096);
+    ASSERT_GT(capacity, 0);
+    raise(SIGCONT);
+    ASSERT_EQ(gBusy.get_future().wait_for(10s), std::future_status::ready);
+
+    std::promise<int> flooded;
+    std::thread flood([&flooded, capacity] {
+        int errnoChanged = 0;
+        for (int i = 0; i < capacity + 100; ++i) {
+            errno = EDOM;
+            raise(SIGCONT);
+            errnoChanged += errno != EDOM;
+        }
+        flooded.set_value(errnoChanged);
+    });
+    std::future<int> changed = flooded.get_future();
+    const bool done = changed.wait_for(10s) == std::future_status::ready;
+    release.set_value();
+    flood.join();
+    EXPECT_TRUE(done) << "a signal blocked in the handler";
+    EXPECT_EQ(changed.get(), 0) << "signals that changed errno";
+}
+
+// The thread that runs the callback has every signal blocked, as one whose mask is full.
+sigset_t gCallbackMask;
+std::atomic<bool> gMaskTaken{false};
+void takeMask(int) {
+    pthread_sigmask(SIG_BLOCK, nullptr, &gCallbackMask);
+    gMaskTaken = true;
+}
+
+TEST_F(RhaTest, TheHandOffThreadBlocksEverySignal) {
+    sigset_t all;
+    sigset_t full;
+    sigfillset(&all);
+    std::thread([&] {
+        pthread_sigmask(SIG_SETMASK, &all, nullptr);
+        pthread_sigmask(SIG_BLOCK, nullptr, &full);
+    }).join();
+    RHA_InitEx(takeMask);
+    raise(SIGCONT);
+    for (int i = 0; i < 1000 && !gMaskTaken; ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(gMaskTaken);
+    EXPECT_TRUE(sigismember(&gCallbackMask, SIGCONT));
+    for (int signo = 1; signo <= SIGRTMAX; ++signo)
+        EXPECT_EQ(sigismember(&full, signo), sigismember(&gCallbackMask, signo)) << signo;
 }
 
 // The staged library under a radio layer of its own, which unloads it once started: the

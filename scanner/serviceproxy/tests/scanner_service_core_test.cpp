@@ -26,8 +26,6 @@ TEST(ScannerServiceCore, EveryOperationSendsItsCodeAndParcel) {
     auto service = ScriptedService::add({android::OK, {0, 9}});
     const sp<IScannerServiceCore> core = proxy();
     ASSERT_NE(nullptr, core);
-    EXPECT_EQ(sizeof(kDescriptor) - 1, 57u);
-    ASSERT_EQ(124u, tokenBytes().size());
 
     int32_t out = 0;
     EXPECT_EQ(android::OK, core->operation2(-2, &out));
@@ -50,10 +48,20 @@ TEST(ScannerServiceCore, EveryOperationSendsItsCodeAndParcel) {
             {17, tokenBytes()},
     };
     for (size_t i = 0; i < calls.size(); ++i) {
+        SCOPED_TRACE(calls[i].code);
         EXPECT_EQ(expected[i].code, calls[i].code);
         EXPECT_EQ(0u, calls[i].flags);
         EXPECT_EQ(expected[i].data, calls[i].data);
+        // The service takes the token back and finds the argument, and only it, behind it.
+        EXPECT_TRUE(calls[i].tokenOk);
+        EXPECT_EQ(i < 2 ? 4u : 0u, calls[i].availAfterToken);
     }
+    // The token as sent: strict-mode word 0, the descriptor's 57 UTF-16 units, a zero unit.
+    const Bytes& token = calls[4].data;
+    ASSERT_EQ(124u, token.size());
+    EXPECT_EQ(Bytes({0, 0, 0, 0, 57, 0, 0, 0}), Bytes(token.begin(), token.begin() + 8));
+    EXPECT_EQ(Bytes({'c', 0, 'o', 0}), Bytes(token.begin() + 8, token.begin() + 12));
+    EXPECT_EQ(Bytes({'e', 0, 0, 0}), Bytes(token.end() - 4, token.end()));
 }
 
 TEST(ScannerServiceCore, OutValueKeepsItsPresetUnlessTheStatusIsZero) {
