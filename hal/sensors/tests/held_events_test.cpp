@@ -13,11 +13,6 @@ namespace {
 
 using cvtest::FakeInputDevice;
 
-std::vector<input_event> join(std::vector<input_event> a, const std::vector<input_event>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 struct Held {
     const char* name;
     std::vector<int> handles; // switched on first
@@ -34,32 +29,32 @@ const Held kHeld[] = {
         {"StepDetector",
          {20},
          kStepDetector,
-         join(FakeInputDevice::valueSample(EV_MSC, 4, 0),
-              FakeInputDevice::valueSample(EV_MSC, 7, 2)),
+         join({FakeInputDevice::valueSample(EV_MSC, 4, 0),
+               FakeInputDevice::valueSample(EV_MSC, 7, 2)}),
          20,
          20,
          2},
         {"SignificantMotion",
          {21},
          kSignMotion,
-         join(FakeInputDevice::valueSample(EV_MSC, 4, 0),
-              FakeInputDevice::valueSample(EV_MSC, 7, 2)),
+         join({FakeInputDevice::valueSample(EV_MSC, 4, 0),
+               FakeInputDevice::valueSample(EV_MSC, 7, 2)}),
          21,
          21,
          2},
         {"Proximity",
          {},
          kProximity,
-         join(FakeInputDevice::valueSample(EV_ABS, ABS_DISTANCE, 10, 1),
-              FakeInputDevice::valueSample(EV_ABS, ABS_DISTANCE, 240, 2)),
+         join({FakeInputDevice::valueSample(EV_ABS, ABS_DISTANCE, 10, 1),
+               FakeInputDevice::valueSample(EV_ABS, ABS_DISTANCE, 240, 2)}),
          7,
          7,
          2000000000},
         {"Light",
          {},
          kLight,
-         join(FakeInputDevice::valueSample(EV_ABS, ABS_WHEEL, 9, 1),
-              FakeInputDevice::valueSample(EV_ABS, ABS_WHEEL, 100, 2)),
+         join({FakeInputDevice::valueSample(EV_ABS, ABS_WHEEL, 9, 1),
+               FakeInputDevice::valueSample(EV_ABS, ABS_WHEEL, 100, 2)}),
          4,
          4,
          2000000000},
@@ -86,8 +81,8 @@ INSTANTIATE_TEST_SUITE_P(Drivers, HeldEvents, testing::ValuesIn(kHeld),
                          [](const testing::TestParamInfo<Held>& info) { return info.param.name; });
 
 TEST_F(SensorsModule, ADeviceThatWentAwayStillHandsOutWhatWasRead) {
-    input(kLight).send(join(FakeInputDevice::valueSample(EV_ABS, ABS_WHEEL, 9, 1),
-                            FakeInputDevice::valueSample(EV_ABS, ABS_WHEEL, 100, 2)));
+    input(kLight).send(join({FakeInputDevice::valueSample(EV_ABS, ABS_WHEEL, 9, 1),
+                             FakeInputDevice::valueSample(EV_ABS, ABS_WHEEL, 100, 2)}));
     input(kLight).hangUp();
     const auto first = pollAtOnce(1);
     ASSERT_EQ(1u, first.size());
