@@ -178,6 +178,7 @@ int ProximitySensor::setInitialState() {
     if (cv_ioctl(data_fd, EVIOCGABS(ABS_DISTANCE), &info) == 0) {
         mPending = true;
         mPendingEvent.distance = indexToValue(static_cast<uint32_t>(info.value));
+        wakePoll();
     }
     return 0;
 }
