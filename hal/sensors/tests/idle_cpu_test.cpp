@@ -130,7 +130,10 @@ TEST_P(IdleCpu, ThePollingThreadSleepsWithoutInput) {
         input(device).send(records);
     for (int call = 0; call < c.heldCalls; ++call)
         ASSERT_EQ(1u, pollAtOnce(1).size());
-    if (c.gone) (input(c.device).*c.gone)();
+    if (c.gone) {
+        drain(); // nothing pending: the poll set alone tells that the device went away
+        (input(c.device).*c.gone)();
+    }
 
     // As the sensor service polls: room for one event, call after call.
     PollingThread thread(mDevice, 1, kMarker);
