@@ -103,9 +103,9 @@ int ChipSensor::readEvents(sensors_event_t* data, int count) {
         std::lock_guard<std::mutex> lock(mMutex);
         state = mPending;
     }
-    // What the ring and the device hold was read before a state mark: it goes out first, so
-    // that the sensor's events never go back in time.
-    ssize_t n = mInputReader.fillAfterHeld(data_fd);
+    // With a state marked, what the ring and the device still hold goes out first, so that the
+    // sensor's events never go back in time.
+    const ssize_t n = mInputReader.fillAfterHeld(data_fd);
     if (n < 0 && !state) return static_cast<int>(n);
     int numEventReceived = handleRecords(&data, &count);
     while (state && count > 0 && mInputReader.fill(data_fd) > 0)

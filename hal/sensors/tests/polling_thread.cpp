@@ -12,7 +12,11 @@
 namespace sensorstest {
 
 PollingThread::PollingThread(sensors_poll_device_1_t* device, int count, int marker)
-    : mDevice(device), mCount(count), mMarker(marker), mThread([this] { run(); }) {
+    : mDevice(device),
+      mCount(count),
+      mMarker(marker),
+      mThread([this] { run(); }),
+      mHandle(mThread.native_handle()) {
     while (mTid == 0)
         std::this_thread::yield();
 }
@@ -79,8 +83,7 @@ bool PollingThread::waitUntilAsleep(std::chrono::milliseconds limit) const {
 int64_t PollingThread::cpuNs() const {
     clockid_t clock;
     timespec used{};
-    if (pthread_getcpuclockid(const_cast<std::thread&>(mThread).native_handle(), &clock) != 0 ||
-        clock_gettime(clock, &used) != 0) {
+    if (pthread_getcpuclockid(mHandle, &clock) != 0 || clock_gettime(clock, &used) != 0) {
         return -1;
     }
     return static_cast<int64_t>(used.tv_sec) * 1000000000 + used.tv_nsec;

@@ -38,7 +38,7 @@ class PollingThread {
     int64_t cpuNs() const;
     // Times the thread went to sleep of its own accord.
     long voluntarySwitches() const;
-    pthread_t handle() { return mThread.native_handle(); }
+    pthread_t handle() const { return mHandle; }
 
   private:
     void run();
@@ -58,7 +58,8 @@ class PollingThread {
     std::vector<sensors_event_t> mEvents;
     std::vector<int> mResults;
 
-    std::thread mThread; // last: started once the rest is set
+    std::thread mThread; // started once the rest is set
+    pthread_t mHandle;   // set in ctor, never changes
 };
 
 } // namespace sensorstest
