@@ -36,9 +36,20 @@ ssize_t InputEventCircularReader::fillAfterHeld(int fd) {
     return records < 0 && holdsRecords() ? 0 : records;
 }
 
-bool InputEventCircularReader::readEvent(const input_event** event) const {
-    *event = current;
-    return holdsRecords();
+bool InputEventCircularReader::readEvent(const input_event** event) {
+    while (holdsRecords()) {
+        const bool sync = current->type == EV_SYN;
+        if (sync && current->code == SYN_DROPPED) {
+            dropping = true;
+        } else if (!dropping) {
+            *event = current;
+            return true;
+        } else if (sync && current->code == SYN_REPORT) {
+            dropping = false;
+        }
+        next();
+    }
+    return false;
 }
 
 void InputEventCircularReader::next() {

@@ -24,8 +24,10 @@ class InputEventCircularReader {
     ssize_t fillAfterHeld(int fd);
     // Whether records read are not handed out yet.
     bool holdsRecords() const { return free_space != mCapacity; }
-    // The oldest record held, while there is one.
-    bool readEvent(const input_event** event) const;
+    // The oldest record held, while there is one. Evdev's overflow marker (SYN_DROPPED) and
+    // every record after it up to and including the next SYN_REPORT are released unseen: the
+    // sample they belong to lost records.
+    bool readEvent(const input_event** event);
     // Releases the record readEvent handed out.
     void next();
 
@@ -36,9 +38,10 @@ class InputEventCircularReader {
     input_event* const buffer;
     input_event* const buffer_end;
 
-    input_event* head;    // where the next read lands
-    input_event* current; // the next record handed out
-    size_t free_space;    // records that may still be read
+    input_event* head;     // where the next read lands
+    input_event* current;  // the next record handed out
+    size_t free_space;     // records that may still be read
+    bool dropping = false; // after an overflow marker, until the next SYN_REPORT
 };
 
 // Motion-sensor input protocol of the reference board (EV_MSC codes): X, Y, Z sample values, and

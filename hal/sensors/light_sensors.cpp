@@ -98,29 +98,41 @@ int ChipSensor::enable(int32_t, int enabled, int) {
 
 int ChipSensor::readEvents(sensors_event_t* data, int count) {
     if (count < 1) return -EINVAL;
+    bool state;
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        if (mPending) {
-            mPending = false;
-            mPendingEvent.timestamp = SensorBase::elapsedRealtimeNano();
-            *data = mPendingEvent;
-            return mEnabled ? 1 : 0;
-        }
+        state = mPending;
     }
+    // With a state marked, what the ring and the device still hold goes out first, so that the
+    // sensor's events never go back in time.
     const ssize_t n = mInputReader.fillAfterHeld(data_fd);
-    if (n < 0) return static_cast<int>(n);
+    if (n < 0 && !state) return static_cast<int>(n);
+    int numEventReceived = handleRecords(&data, &count);
+    while (state && count > 0 && mInputReader.fill(data_fd) > 0)
+        numEventReceived += handleRecords(&data, &count);
+    if (!state || count == 0) return numEventReceived;
 
+    std::lock_guard<std::mutex> lock(mMutex);
+    mPending = false;
+    mPendingEvent.data[0] = mStateValue;
+    mPendingEvent.timestamp = SensorBase::elapsedRealtimeNano();
+    if (!mEnabled) return numEventReceived;
+    *data = mPendingEvent;
+    return numEventReceived + 1;
+}
+
+int ChipSensor::handleRecords(sensors_event_t** data, int* count) {
     std::lock_guard<std::mutex> lock(mMutex);
     int numEventReceived = 0;
     const input_event* event;
-    while (count > 0 && mInputReader.readEvent(&event)) {
+    while (*count > 0 && mInputReader.readEvent(&event)) {
         if (event->type == EV_ABS) {
             onAbsLocked(event->code, event->value);
         } else if (event->type == EV_SYN) {
             mPendingEvent.timestamp = inputEventTimeNs(*event);
             if (sendsSampleLocked()) {
-                *data++ = mPendingEvent;
-                --count;
+                *(*data)++ = mPendingEvent;
+                --*count;
                 ++numEventReceived;
             }
         } else {
@@ -177,7 +189,8 @@ int ProximitySensor::setInitialState() {
     input_absinfo info{};
     if (cv_ioctl(data_fd, EVIOCGABS(ABS_DISTANCE), &info) == 0) {
         mPending = true;
-        mPendingEvent.distance = indexToValue(static_cast<uint32_t>(info.value));
+        mStateValue = indexToValue(static_cast<uint32_t>(info.value));
+        wakePoll();
     }
     return 0;
 }

@@ -41,10 +41,14 @@ class ChipSensor : public SensorBase {
 
     // guarded by mMutex
     int mEnabled = 0;
-    bool mPending = false;
+    bool mPending = false;    // the state below is handed out at the next pass
+    float mStateValue = 0.0f; // the event value of the state
     sensors_event_t mPendingEvent = {};
 
   private:
+    // The records the ring holds, while *count lasts: answers the events written.
+    int handleRecords(sensors_event_t** data, int* count);
+
     InputEventCircularReader mInputReader; // used by the polling thread only
 };
 

@@ -179,6 +179,7 @@ void MotionSensor::setInitialStateLocked() {
         cv_ioctl(data_fd, EVIOCGABS(ABS_Y), &info) == 0 &&
         cv_ioctl(data_fd, EVIOCGABS(ABS_Z), &info) == 0) {
         mInitialPending = true;
+        wakePoll();
     }
     setFullScaleLocked(mBoard.initialFullScale);
     memset(mState.DecimationCount, 0, sizeof(mState.DecimationCount));

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <log/log.h>
@@ -33,12 +34,20 @@ sensors_poll_context_t::sensors_poll_context_t(const hw_module_t* module) {
         pollFds.push_back({pipeFds[0], POLLIN, 0});
         flushWriteFd = pipeFds[1];
     }
+    flushIndex = drivers.size();
+
+    // Without it a driver's state waits for the next input of any driver.
+    wakeFd.reset(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+    pollFds.push_back({wakeFd.get(), POLLIN, 0});
+    wakeIndex = flushIndex + 1;
+    for (const auto& driver : drivers)
+        driver->setPollWake(wakeFd.get());
 }
 
 sensors_poll_context_t::~sensors_poll_context_t() {
     for (auto& driver : drivers)
         driver.reset();
-    if (pollFds.back().fd >= 0) close(pollFds.back().fd);
+    if (pollFds[flushIndex].fd >= 0) close(pollFds[flushIndex].fd);
     if (flushWriteFd >= 0) close(flushWriteFd);
 }
 
@@ -119,6 +128,15 @@ int sensors_poll_context_t::readDriver(size_t i, sensors_event_t* data, int coun
     return nb;
 }
 
+void sensors_poll_context_t::takeWake() {
+    pollfd& entry = pollFds[wakeIndex];
+    if (entry.revents & POLLIN) {
+        uint64_t count;
+        (void)read(entry.fd, &count, sizeof(count));
+    }
+    entry.revents = 0;
+}
+
 bool sensors_poll_context_t::anyPending() const {
     for (const auto& driver : drivers) {
         if (driver->hasPendingEvents()) return true;
@@ -128,7 +146,7 @@ bool sensors_poll_context_t::anyPending() const {
 
 int sensors_poll_context_t::pollEvents(sensors_event_t* data, int count) {
     int nbEvents = 0;
-    pollfd& flushEntry = pollFds.back();
+    pollfd& flushEntry = pollFds[flushIndex];
     while (count > 0) {
         // A driver holding events is read without waiting. Reading a driver with room left
         // empties what it holds, so this ends in a wait for input or in events.
@@ -141,6 +159,8 @@ int sensors_poll_context_t::pollEvents(sensors_event_t* data, int count) {
             ALOGE("poll() failed (%s)", strerror(err));
             return -err;
         }
+        // Before the drivers: a wake-up signalled from here on leads to one more pass.
+        takeWake();
         for (size_t i = 0; i < drivers.size() && count > 0; ++i) {
             const int nb = readDriver(i, data, count);
             count -= nb;

@@ -5,6 +5,8 @@
 #include <hardware/sensors.h>
 #include <poll.h>
 
+#include <android-base/unique_fd.h>
+
 #include <memory>
 #include <vector>
 
@@ -35,8 +37,16 @@ struct sensors_poll_context_t {
     // Whether a driver holds events it has not handed out yet.
     bool anyPending() const;
 
+    // Empties the wake-up counter when the poll reported it.
+    void takeWake();
+
     // set in ctor, never change (the poll thread may take a hung-up entry out of pollFds)
     std::vector<std::unique_ptr<SensorBase>> drivers;
-    std::vector<pollfd> pollFds; // the drivers', then the flush pipe's read end
+    // The drivers', the flush pipe's read end, then the wake-up counter.
+    std::vector<pollfd> pollFds;
+    size_t flushIndex = 0;
+    size_t wakeIndex = 0;
     int flushWriteFd = -1;
+    // Signalled by a driver that holds an event or asks for a pass while the poll waits.
+    android::base::unique_fd wakeFd;
 };

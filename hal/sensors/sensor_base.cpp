@@ -59,6 +59,13 @@ SensorBase::~SensorBase() {
     if (device_fd >= 0) close(device_fd);
 }
 
+void SensorBase::wakePoll() const {
+    const int fd = mPollWakeFd;
+    if (fd < 0) return;
+    const uint64_t one = 1;
+    (void)write(fd, &one, sizeof(one)); // a full counter is awake already
+}
+
 bool SensorBase::hasPendingEvents() const {
     return false;
 }

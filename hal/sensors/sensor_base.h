@@ -7,6 +7,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <atomic>
+
 // One control attribute of a driver, chosen by sensor handle.
 struct SensorAttribute {
     int handle;
@@ -55,7 +57,14 @@ class SensorBase {
     // Elapsed real time in ns: the alarm device, else CLOCK_BOOTTIME, else CLOCK_MONOTONIC.
     static int64_t elapsedRealtimeNano();
 
+    // The poll loop's wake-up (an eventfd it polls; -1: none). A driver that comes to hold an
+    // event, or to ask for a pass, outside the polling thread signals it.
+    void setPollWake(int fd) { mPollWakeFd = fd; }
+
   protected:
+    // Wakes a poll that is waiting, so that it reads this driver at once.
+    void wakePoll() const;
+
     int open_device();
     int close_device();
     int openInput(const char* inputName);
@@ -72,6 +81,8 @@ class SensorBase {
     int data_fd;
 
   private:
+    std::atomic<int> mPollWakeFd{-1}; // set once by the poll device, before any request
+
     int writeAttribute(const char* attribute, size_t size, const char* format, int64_t value,
                        char* path, size_t pathSize);
 };

@@ -5,6 +5,7 @@
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,8 +41,8 @@ FakeInputDevice::FakeInputDevice(std::string devicePath, std::string name)
     : mDevicePath(std::move(devicePath)), mName(std::move(name)) {}
 
 FakeInputDevice::~FakeInputDevice() {
-    for (int fd : mClients)
-        close(fd);
+    for (const Client& client : mClients)
+        close(client.ours);
 }
 
 std::string FakeInputDevice::sysfsPath() const {
@@ -61,7 +62,9 @@ int FakeInputDevice::open(int flags) {
     if (flags & O_NONBLOCK) fcntl(pair[0], F_SETFL, fcntl(pair[0], F_GETFL) | O_NONBLOCK);
     fcntl(pair[1], F_SETFL, fcntl(pair[1], F_GETFL) | O_NONBLOCK);
     fcntl(pair[1], F_SETFD, FD_CLOEXEC);
-    mClients.push_back(pair[1]);
+    struct stat st {};
+    fstat(pair[0], &st);
+    mClients.push_back({pair[1], pair[0], st.st_dev, st.st_ino});
     return pair[0];
 }
 
@@ -124,15 +127,37 @@ void FakeInputDevice::send(const std::vector<input_event>& records) {
 
 void FakeInputDevice::sendBytes(std::string_view bytes) {
     std::lock_guard<std::mutex> lock(mMutex);
-    for (int fd : mClients)
-        (void)::send(fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    for (const Client& client : mClients)
+        (void)::send(client.ours, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
 }
 
 void FakeInputDevice::hangUp() {
     std::lock_guard<std::mutex> lock(mMutex);
+    goneLocked();
+}
+
+void FakeInputDevice::unplug() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    for (const Client& client : mClients) {
+        struct stat st {};
+        if (fstat(client.theirs, &st) != 0 || st.st_dev != client.dev || st.st_ino != client.ino) {
+            continue; // closed by its owner
+        }
+        // An empty pipe without a writer: POLLHUP alone, and the end of the file.
+        int pipeFds[2];
+        if (pipe2(pipeFds, O_CLOEXEC) != 0) continue;
+        close(pipeFds[1]);
+        const int fdFlags = fcntl(client.theirs, F_GETFD);
+        dup3(pipeFds[0], client.theirs, (fdFlags & FD_CLOEXEC) ? O_CLOEXEC : 0);
+        close(pipeFds[0]);
+    }
+    goneLocked();
+}
+
+void FakeInputDevice::goneLocked() {
     mHungUp = true;
-    for (int fd : mClients)
-        close(fd);
+    for (const Client& client : mClients)
+        close(client.ours);
     mClients.clear();
 }
 

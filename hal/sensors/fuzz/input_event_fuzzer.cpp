@@ -1,7 +1,8 @@
 // Any bytes through the input-event ring, in reads of any size into a ring of any capacity:
 // fill never hands out more records than it read, and every record handed out goes through
-// both motion protocols' decoders, which store values only for the X, Y and Z codes; the ring
-// says it holds records exactly while some are read and not handed out.
+// both motion protocols' decoders, which store values only for the X, Y and Z codes; no
+// overflow marker is handed out, and the ring holds records only while some are read and
+// neither handed out nor released with a marker.
 #include <fcntl.h>
 #include <stdint.h>
 #include <unistd.h>
@@ -27,8 +28,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (records > 0) queued += static_cast<size_t>(records);
         const int take = input.ConsumeIntegralInRange(0, 4);
         const input_event* event = nullptr;
-        for (int i = 0; i < take && ring.readEvent(&event); ++i) {
+        for (int i = 0; i < take; ++i) {
+            if (!ring.readEvent(&event)) {
+                // Whatever it held was handed out or released with an overflow marker.
+                if (ring.holdsRecords()) __builtin_trap();
+                queued = 0;
+                break;
+            }
             if (queued-- == 0) __builtin_trap();
+            if (event->type == EV_SYN && event->code == SYN_DROPPED) __builtin_trap();
             // The unit's records carry 32-bit times (the host's wider fields hold no more).
             input_event copy = *event;
             copy.input_event_sec = static_cast<uint32_t>(copy.input_event_sec);
@@ -44,8 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             ring.next();
         }
-        // A driver reports pending events while the ring holds records.
-        if (ring.holdsRecords() != (queued > 0)) __builtin_trap();
+        // A driver reports pending events while the ring holds records; records released with
+        // an overflow marker still count in `queued` until a read finds the ring empty.
+        if (ring.holdsRecords() && queued == 0) __builtin_trap();
     }
     close(fds[0]);
     close(fds[1]);

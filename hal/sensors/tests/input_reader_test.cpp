@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -70,6 +71,70 @@ TEST_F(Reader, NothingWaitingCutRecordsAndTheEndOfTheFile) {
     mPipe[1] = -1;
     EXPECT_EQ(-ENODEV, reader.fill(mPipe[0]));
 }
+
+// Records written as words: "v<n>" an EV_MSC value n, "report" SYN_REPORT, "dropped"
+// SYN_DROPPED, "config" SYN_CONFIG.
+input_event word(const std::string& text) {
+    if (text == "report") return FakeInputDevice::record(EV_SYN, SYN_REPORT, 0);
+    if (text == "dropped") return FakeInputDevice::record(EV_SYN, SYN_DROPPED, 0);
+    if (text == "config") return FakeInputDevice::record(EV_SYN, SYN_CONFIG, 0);
+    return FakeInputDevice::record(EV_MSC, 0, std::stoi(text.substr(1)));
+}
+
+std::string text(const input_event& event) {
+    if (event.type == EV_MSC) return "v" + std::to_string(event.value);
+    if (event.code == SYN_REPORT) return "report";
+    return "sync" + std::to_string(event.code);
+}
+
+struct OverflowCase {
+    const char* name;
+    size_t capacity;
+    std::vector<std::vector<std::string>> reads; // what the device holds before each fill
+    std::vector<std::string> handedOut;
+};
+
+const OverflowCase kOverflowCases[] = {
+        {"AfterAWholeSample",
+         6,
+         {{"v1", "v2", "report", "dropped", "v3", "report"}, {"v4", "report"}},
+         {"v1", "v2", "report", "v4", "report"}},
+        {"AcrossReads",
+         2,
+         {{"v1", "dropped"}, {"v2", "v3"}, {"report", "v4"}, {"report"}},
+         {"v1", "v4", "report"}},
+        {"OnlyAReportEndsTheDrop",
+         9,
+         {{"dropped", "v1", "config", "v2", "dropped", "v3", "report", "v4", "config"}},
+         {"v4", "sync1"}},
+};
+
+class ReaderOverflow : public Reader, public testing::WithParamInterface<OverflowCase> {};
+
+TEST_P(ReaderOverflow, TheMarkerAndItsSampleAreNeverHandedOut) {
+    const OverflowCase& c = GetParam();
+    InputEventCircularReader reader(c.capacity);
+    std::vector<std::string> handedOut;
+    for (const auto& read : c.reads) {
+        for (const std::string& record : read) {
+            const input_event event = word(record);
+            ASSERT_EQ(static_cast<ssize_t>(sizeof(event)), write(mPipe[1], &event, sizeof(event)));
+        }
+        ASSERT_EQ(static_cast<ssize_t>(read.size()), reader.fill(mPipe[0]));
+        const input_event* event;
+        while (reader.readEvent(&event)) {
+            handedOut.push_back(text(*event));
+            reader.next();
+        }
+        EXPECT_FALSE(reader.holdsRecords());
+    }
+    EXPECT_EQ(c.handedOut, handedOut);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReaderOverflow, testing::ValuesIn(kOverflowCases),
+                         [](const testing::TestParamInfo<OverflowCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST(MotionTime, HighHalfClearsTheLowHalf) {
     int64_t time = 0x77;

@@ -13,14 +13,20 @@ std::string attributePath(const cvtest::FakeInputDevice& device, const std::stri
     return device.sysfsPath() + attribute;
 }
 
+std::vector<input_event> join(std::initializer_list<std::vector<input_event>> parts) {
+    std::vector<input_event> records;
+    for (const auto& part : parts)
+        records.insert(records.end(), part.begin(), part.end());
+    return records;
+}
+
 void expectVector(const float* actual, float x, float y, float z, float tolerance) {
     EXPECT_NEAR(x, actual[0], tolerance);
     EXPECT_NEAR(y, actual[1], tolerance);
     EXPECT_NEAR(z, actual[2], tolerance);
 }
 
-ModuleFixture::ModuleFixture(const char* hardware, std::vector<InputRow> inputs)
-    : mHardware(hardware), mInputRows(std::move(inputs)) {}
+ModuleFixture::ModuleFixture(const ModuleBuild& build) : mBuild(build) {}
 
 void ModuleFixture::SetUp() {
     buildTree();
@@ -36,15 +42,19 @@ void ModuleFixture::TearDown() {
 
 void ModuleFixture::buildTree() {
     cvtest::linkStagedModules(mRoot);
-    mRoot.setProperty("ro.hardware", mHardware);
+    mRoot.setProperty("ro.hardware", mBuild.hardware);
     mAlarm = cvtest::FakeAlarm::create(mRoot);
     mAlarm->setElapsedRealtime(kAlarmNs);
-    for (const InputRow& row : mInputRows) {
+    for (const InputRow& row : mBuild.inputs) {
         auto device = cvtest::FakeInputDevice::create(mRoot, row.device, row.name);
         for (const char* attribute : row.attributes)
             addFifo(attributePath(*device, attribute));
         mInputs[row.device] = device;
     }
+    for (const AbsState& state : mBuild.states)
+        input(state.device).setAbs(state.axis, state.value);
+    for (const std::string& path : mBuild.fifos)
+        addFifo(path);
 }
 
 void ModuleFixture::addFifo(const std::string& path) {

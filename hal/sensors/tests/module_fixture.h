@@ -33,10 +33,29 @@ struct InputRow {
     std::vector<const char*> attributes;
 };
 
+// The state an input device answers for one absolute axis.
+struct AbsState {
+    int device;
+    int axis;
+    int32_t value;
+};
+
+// One build of the module and the tree it runs on.
+struct ModuleBuild {
+    const char* name;     // in test names
+    const char* hardware; // the loader's "ro.hardware" value, e.g. "LSM6DS3.vega"
+    std::vector<InputRow> inputs;
+    std::vector<AbsState> states;
+    std::vector<std::string> fifos; // further FIFOs, by path
+};
+
+// The reference build and the nine-axis build (their fixtures' files).
+extern const ModuleBuild kReferenceBuild;
+extern const ModuleBuild kNineAxisBuild;
+
 class ModuleFixture : public testing::Test {
   protected:
-    // `hardware`: the loader's "ro.hardware" value, e.g. "LSM6DS3.vega".
-    ModuleFixture(const char* hardware, std::vector<InputRow> inputs);
+    explicit ModuleFixture(const ModuleBuild& build);
 
     // Builds the tree and opens the device; what the open wrote and the events it queued are
     // kept in mOpenWrites and mOpenEvents.
@@ -90,11 +109,26 @@ class ModuleFixture : public testing::Test {
     sensors_poll_device_1_t* mDevice = nullptr;
 
   private:
-    const char* const mHardware;
-    const std::vector<InputRow> mInputRows;
+    const ModuleBuild& mBuild;
 };
+
+// A test over both builds: each case names its build in `build`.
+template <typename Case>
+class BuildTest : public ModuleFixture, public testing::WithParamInterface<Case> {
+  protected:
+    BuildTest() : ModuleFixture(*testing::WithParamInterface<Case>::GetParam().build) {}
+};
+
+// "<build>_<case>", for INSTANTIATE_TEST_SUITE_P.
+template <typename Case>
+std::string buildCaseName(const testing::TestParamInfo<Case>& info) {
+    return std::string(info.param.build->name) + "_" + info.param.name;
+}
 
 // An attribute below an input device's sysfs folder.
 std::string attributePath(const cvtest::FakeInputDevice& device, const std::string& attribute);
+
+// The records of several samples, in order.
+std::vector<input_event> join(std::initializer_list<std::vector<input_event>> parts);
 
 } // namespace sensorstest

@@ -18,8 +18,6 @@ constexpr char kGyroBias[] = "/data/STSensorHAL/iNemoEngine_gbias.dat";
 class NineAxisModule : public ModuleFixture {
   protected:
     NineAxisModule();
-
-    void buildTree() override;
 };
 
 // The stamp of a record time of `sec` s and `usec` us, in ns.

@@ -16,8 +16,6 @@ enum Device { kAccel, kGyro, kStepCounter, kStepDetector, kSignMotion, kLight, k
 class SensorsModule : public ModuleFixture {
   protected:
     SensorsModule();
-
-    void buildTree() override;
     std::string takeChip(const std::string& attribute) {
         return takePath(std::string(kChipDir) + attribute);
     }

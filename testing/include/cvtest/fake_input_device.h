@@ -7,6 +7,7 @@
 
 #include <linux/input.h>
 #include <stdint.h>
+#include <sys/types.h>
 
 #include <map>
 #include <memory>
@@ -47,7 +48,13 @@ class FakeInputDevice : public cv::FakeDevice {
     // Raw bytes to every client (a record cut short).
     void sendBytes(std::string_view bytes);
     // The device goes away: every client reads the end of the file, new opens fail (ENODEV).
+    // A client that polls sees POLLIN with the hang-up, as evdev reports a gone device that
+    // still holds records.
     void hangUp();
+    // The device is unplugged: as evdev after an unplug with nothing queued, every client's
+    // poll reports POLLHUP without POLLIN and its read finds the end of the file (the
+    // descriptors handed out are replaced by a hung-up pipe); new opens fail (ENODEV).
+    void unplug();
 
     // The flags of every open so far, in order.
     std::vector<int> openFlags() const;
@@ -72,9 +79,20 @@ class FakeInputDevice : public cv::FakeDevice {
     const std::string mDevicePath;
     const std::string mName;
 
+    // One open: our end of its socket pair, and the descriptor handed out with the identity
+    // of its open file (so that a number closed and reused since is left alone).
+    struct Client {
+        int ours;
+        int theirs;
+        dev_t dev;
+        ino_t ino;
+    };
+    // Closes our ends; the device refuses new opens.
+    void goneLocked();
+
     mutable std::mutex mMutex;
     // guarded by mMutex
-    std::vector<int> mClients; // our ends of the socket pairs
+    std::vector<Client> mClients;
     std::vector<int> mOpenFlags;
     std::vector<int> mAbsQueries;
     bool mHungUp = false;
