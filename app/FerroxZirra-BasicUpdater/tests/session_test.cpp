@@ -1,3 +1,4 @@
+#include <limits.h>
 #include <string.h>
 
 #include <algorithm>
@@ -84,6 +85,46 @@ TEST_F(Session, TransfersAFileInBlocksAndReportsProgress) {
     EXPECT_EQ(mLink->messages()[0],
               (Bytes{0xF5, 0x01, 0x00, 0x04, 0x01, 0x00, 0x01, 0x00, 0x1C, 0x6E}));
     EXPECT_EQ(mLink->messages().back(), (Bytes{0xF5, 0x01, 0x00, 0x02, 0x01, 0x01, 0xEE, 0x48}));
+}
+
+// The transfer's arithmetic at the package cap, on its own: a whole pass over 2 GiB of frames
+// would take a minute.
+TEST(BlockWalk, FileAtThePackageCapGoesOutInOnePass) {
+    constexpr int kSize = INT32_MAX;
+    constexpr int64_t kBlocks = (int64_t{kSize} + 127) / 128; // 16,777,216
+    // The step is 16,777,215 × 0.01 = 167,772 bytes: reports at the first block at or past
+    // each multiple of it up to the last block's offset, 2,147,483,520.
+    constexpr int kReports = 2147483520 / 167772 + 1;
+    fz::BlockWalk walk(kSize);
+    int64_t blocks = 0;
+    int64_t bytes = 0;
+    unsigned long lastBlock = 0;
+    bool inOrder = true;
+    std::vector<std::pair<unsigned long, int>> reports; // offset, percent
+    while (walk.more() && blocks <= kBlocks) {
+        inOrder = inOrder && walk.offset() == static_cast<unsigned long>(blocks) * 128;
+        lastBlock = walk.block();
+        bytes += static_cast<int64_t>(lastBlock);
+        const unsigned long offset = walk.offset();
+        const int percent = walk.written();
+        if (percent >= 0) reports.emplace_back(offset, percent);
+        ++blocks;
+    }
+    EXPECT_EQ(blocks, kBlocks);
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(bytes, kSize);
+    EXPECT_EQ(lastBlock, 127u);
+    ASSERT_EQ(reports.size(), static_cast<size_t>(kReports));
+    EXPECT_EQ(reports[0], (std::pair<unsigned long, int>{0, 0}));
+    EXPECT_EQ(reports[1], (std::pair<unsigned long, int>{167808, 0})) << "1311 blocks on";
+    EXPECT_EQ(reports[6400], (std::pair<unsigned long, int>{1073740800, 49}));
+    EXPECT_EQ(reports[6401], (std::pair<unsigned long, int>{1073908608, 50}));
+    EXPECT_EQ(reports.back().second, 99);
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+
+    walk.restart();
+    EXPECT_EQ(walk.offset(), 0u);
+    EXPECT_EQ(walk.written(), 0) << "the first block reports again";
 }
 
 TEST_F(Session, EmptyFileOrNoDataFails) {
