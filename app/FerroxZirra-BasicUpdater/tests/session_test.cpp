@@ -164,6 +164,37 @@ TEST_F(Session, FailedBlockStartsTheFileOverAfterRecovery) {
     }
 }
 
+// Bytes still arriving after the answer to the recovery's BeginTransfer would be taken for the
+// answer to the next block.
+TEST_F(Session, LateBytesAfterTheRecoveryAreDrainedBeforeTheNextBlock) {
+    class LateBytesLink : public EngineLink {
+      public:
+        explicit LateBytesLink(Engine& engine) : EngineLink(engine), mEngine(engine) {}
+        int low_level_flush() override {
+            const size_t before = mEngine.commands().size();
+            const int result = EngineLink::low_level_flush();
+            if (mEngine.commands().size() > before &&
+                mEngine.commands().back() == Engine::kBeginTransfer && ++mBegins == 2) {
+                deliver(Bytes(16, 0x55));
+            }
+            return result;
+        }
+
+      private:
+        Engine& mEngine;
+        int mBegins = 0;
+    };
+    mLink.reset();
+    LateBytesLink link(mEngine);
+    mEngine.fault(Engine::kTransferWrite, Engine::Fault::kRefuse, 2);
+    const Bytes file = pattern(300);
+    EXPECT_EQ(transfer(file, 2), 1);
+    EXPECT_EQ(mEngine.image(2), file);
+    EXPECT_EQ(countOf(mEngine.log(), "BeginTransfer 2"), 2);
+    EXPECT_EQ(std::count(gReports.begin(), gReports.end(), Status{3, 1, 2}), 1)
+            << "only the refused block failed";
+}
+
 TEST_F(Session, FileRefusedForGoodIsGivenUpAfterTenRestarts) {
     mEngine.fault(Engine::kTransferWrite, Engine::Fault::kRefuse, 2, 1000);
     EXPECT_EQ(transfer(pattern(300), 1), -1);
