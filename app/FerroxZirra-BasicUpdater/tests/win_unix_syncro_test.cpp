@@ -58,6 +58,7 @@ constexpr char kTag[] = "Win/Unix syncro";
 
 class WinUnixSyncro : public ::testing::Test {
   protected:
+    void SetUp() override { forgetJoins(); }
     bool warned(const char* text) const { return mLog.contains(ANDROID_LOG_WARN, kTag, text); }
     cvtest::LogCapture mLog;
 };
