@@ -1,13 +1,18 @@
 // Natives of com.corvane.scanner.updater.FerroxZirraUpdater, the status and sleep call-backs of
 // an update and the log line of its result. Everything runs on the calling Java thread.
+#include <fcntl.h>
 #include <jni.h>
 #include <limits.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
+
+#include <android-base/unique_fd.h>
 
 #include <log/log.h>
 #include <nativehelper/JNIHelp.h>
@@ -52,6 +57,10 @@ const FileLabels& labelsOf(int32_t fileType) {
     return fileType >= 0 && fileType < count ? kLabels[fileType] : kUnknownLabels;
 }
 
+struct FileCloser {
+    void operator()(FILE* f) const { fclose(f); }
+};
+
 struct ResultText {
     int result;
     int priority;
@@ -76,19 +85,21 @@ void reportProgress(int32_t percent, int total) {
     if (env->ExceptionCheck()) env->ExceptionClear(); // the update goes on
 }
 
-struct FreeDeleter {
-    void operator()(unsigned char* p) const { free(p); }
-};
-using PackageBuffer = std::unique_ptr<unsigned char, FreeDeleter>;
+} // namespace
 
-struct FileCloser {
-    void operator()(FILE* f) const { fclose(f); }
-};
-
-// The whole package file; null after its located message.
-PackageBuffer readPackage(const char* path, int* size) {
-    const std::unique_ptr<FILE, FileCloser> file(fopen(path, "rb"));
+fz::PackageBuffer fz::readPackage(const char* path, int* size) {
+    // Opened without blocking: a FIFO without a writer would hold the open. Only a regular file
+    // (or a link to one) is read; reads of a regular file do not heed O_NONBLOCK.
+    android::base::unique_fd fd(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat record {};
+    if (fd < 0 || fstat(fd.get(), &record) != 0 || !S_ISREG(record.st_mode)) {
+        FZ_LOCATED(ANDROID_LOG_ERROR, "updateNow", "Cannot open FW file!");
+        return nullptr;
+    }
+    const int descriptor = fd.release(); // the stream's from here
+    const std::unique_ptr<FILE, FileCloser> file(fdopen(descriptor, "rb"));
     if (file == nullptr) {
+        close(descriptor);
         FZ_LOCATED(ANDROID_LOG_ERROR, "updateNow", "Cannot open FW file!");
         return nullptr;
     }
@@ -103,7 +114,7 @@ PackageBuffer readPackage(const char* path, int* size) {
         FZ_LOCATED(ANDROID_LOG_ERROR, "updateNow", "Cannot allocate buffer!");
         return nullptr;
     }
-    // The file must end where its size said (a directory fails this read).
+    // The file must end where its size said.
     if (fread(buffer.get(), 1, length, file.get()) != length || fgetc(file.get()) != EOF ||
         ferror(file.get())) {
         FZ_LOCATED(ANDROID_LOG_ERROR, "updateNow", "Cannot open FW file!");
@@ -112,6 +123,8 @@ PackageBuffer readPackage(const char* path, int* size) {
     *size = static_cast<int>(length);
     return buffer;
 }
+
+namespace {
 
 jboolean native_initialize(JNIEnv* env, jobject, jobject updater) {
     if (gState.updateInterface == nullptr)
@@ -179,7 +192,7 @@ jboolean native_updateScanEngine(JNIEnv* env, jobject, jstring path) {
     }
     ALOGD("FW path: %s", text);
     int size = 0;
-    PackageBuffer package = readPackage(text, &size);
+    fz::PackageBuffer package = fz::readPackage(text, &size);
     env->ReleaseStringUTFChars(path, text);
     if (package == nullptr) return JNI_FALSE;
 

@@ -161,6 +161,42 @@ TEST_F(HeapFile, WritesStayInsideTheBufferAndRaiseTheFileSize) {
         EXPECT_EQ(mBuffer[i], static_cast<char>(i)) << i;
 }
 
+// The end of a file is its size, the bytes written or installed, not the buffer's length.
+TEST_F(HeapFile, EndIsTheHeapFileSize) {
+    std::array<char, 100> buffer{};
+    const char data[30] = {};
+    const struct {
+        const char* name;
+        bool xml;
+        int setMode; // 1: an empty file to be written
+        int written;
+        int64_t end;
+    } kCases[] = {{"archive, 30 of 100 written", false, 1, 30, 30},
+                  {"archive, nothing written", false, 1, 0, 0},
+                  {"archive, 100 installed", false, 0, 0, 100},
+                  {"xml, empty file", true, 1, 0, 0},
+                  {"xml, 100 installed", true, 0, 0, 100}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        if (c.xml) {
+            Tiny_XML_Custom_Heap_Set_Buffer(buffer.data(), 100, c.setMode);
+            _custom_heap_file* file = Tiny_XML_Custom_Heap_Fopen("Nothing", "rb");
+            ASSERT_NE(file, nullptr);
+            EXPECT_EQ(Tiny_XML_Custom_Heap_Fseek(file, 0, SEEK_END), 0);
+            EXPECT_EQ(Tiny_XML_Custom_Heap_Ftell(file), c.end);
+            Tiny_XML_Custom_Heap_Fclose(file);
+            continue;
+        }
+        Custom_Heap_Set_Buffer(buffer.data(), 100, c.setMode);
+        File file(Custom_Heap_Fopen("d", "wb"));
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(Custom_Heap_Fwrite(data, 1, static_cast<unsigned>(c.written), file.get()),
+                  c.written);
+        EXPECT_EQ(Custom_Heap_Fseek(file.get(), 0, SEEK_END), 0);
+        EXPECT_EQ(Custom_Heap_Ftell(file.get()), c.end);
+    }
+}
+
 TEST_F(HeapFile, NegativeLengthHoldsNothing) {
     File file = open(-5);
     ASSERT_NE(file, nullptr);

@@ -41,6 +41,11 @@ class EngineLink : public IUpdaterIntegration {
     }
     void low_level_deinit() override { ++mDeinits; }
 
+    // Bytes the engine sends unasked, read after those already on their way.
+    void deliver(const Bytes& bytes) {
+        mIncoming.insert(mIncoming.end(), bytes.begin(), bytes.end());
+    }
+
     // Every flushed message, in order.
     const std::vector<Bytes>& messages() const { return mMessages; }
     int reads() const { return mReads; }

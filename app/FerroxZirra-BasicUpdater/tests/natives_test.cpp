@@ -1,13 +1,23 @@
-// The log line that ends an update, by its result.
+// The log line of every update result, and the package file as the natives read it.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <regex>
+#include <string>
+
 #include <gtest/gtest.h>
 
+#include "cvtest/device_root.h"
 #include "cvtest/log_capture.h"
 #include "updater_jni.h"
 
 namespace {
 
+constexpr char kTag[] = "CV-LowFerroxZirraUpdater";
+
 TEST(ManageReturn, LogsTheTextOfEachResult) {
-    constexpr char kTag[] = "CV-LowFerroxZirraUpdater";
     const struct {
         int result;
         int priority; // 0: nothing logged
@@ -33,6 +43,54 @@ TEST(ManageReturn, LogsTheTextOfEachResult) {
                 c.priority != 0 ? std::vector<cvtest::LogLine>{{c.priority, kTag, c.text}}
                                 : std::vector<cvtest::LogLine>{};
         EXPECT_EQ(log.lines(), expected);
+    }
+}
+
+// The package as native_updateScanEngine reads it: the bytes of a regular file, or null after
+// "Cannot open FW file!" at once, whatever the path names.
+TEST(ReadPackage, OnlyAWholeRegularFileIsRead) {
+    const cvtest::DeviceRoot root;
+    const std::string bytes("PK\x03\x04 a package\0\xFF", 16);
+    root.write("/data/fz/update.zip", bytes);
+    ASSERT_EQ(symlink(root.path("/data/fz/update.zip").c_str(),
+                      root.path("/data/fz/link.zip").c_str()),
+              0);
+    for (const char* name : {"/data/fz/update.zip", "/data/fz/link.zip"}) {
+        SCOPED_TRACE(name);
+        int size = 0;
+        const fz::PackageBuffer package = fz::readPackage(root.path(name).c_str(), &size);
+        ASSERT_NE(package, nullptr);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(package.get()), size), bytes);
+    }
+
+    root.makeDir("/data/fz/dir.zip");
+    root.makeFifo("/data/fz/fifo.zip"); // no writer: an open that waits for one never returns
+    const std::string refused[] = {
+            root.path("/data/fz/none.zip"), root.path("/data/fz/dir.zip"),
+            root.path("/data/fz/fifo.zip"),
+            // Sized 0 but holding bytes: the file does not end where its size said.
+            "/proc/self/comm"};
+    const std::regex located(
+            "com_corvane_scanner_updater_FerroxZirraUpdater:[0-9]+ updateNow - Cannot open FW "
+            "file!");
+    for (const std::string& path : refused) {
+        SCOPED_TRACE(path);
+        cvtest::LogCapture log;
+        int size = -1;
+        auto read = std::async(std::launch::async,
+                               [&] { return fz::readPackage(path.c_str(), &size) == nullptr; });
+        if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // A writer releases the open, so the test fails instead of hanging.
+            close(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+            ADD_FAILURE() << "the open waits for a writer";
+        }
+        EXPECT_TRUE(read.get());
+        EXPECT_EQ(size, -1);
+        const std::vector<cvtest::LogLine> lines = log.lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].priority, ANDROID_LOG_ERROR);
+        EXPECT_EQ(lines[0].tag, kTag);
+        EXPECT_TRUE(std::regex_match(lines[0].text, located)) << lines[0].text;
     }
 }
 

@@ -268,6 +268,23 @@ TEST_F(Rules, FailedTransfersAndExecution) {
     EXPECT_EQ(mSession.count("TransferFile 3"), 0);
 }
 
+TEST_F(Rules, FirstUpdaterNamedIsTheOneStarted) {
+    const std::string xml =
+            metadata(rule("", update("second.bin") + update("upd.bin")),
+                     packFile("upd.bin", "Updater") + packFile("second.bin", "Updater"));
+    mPackage = buildPackage({{"upd.bin", kUpdater},
+                             {"second.bin", pattern(200, 4)},
+                             {"Metadata.xml", bytesOf(xml)}});
+    EXPECT_EQ(mLayer.LoadPackageBuffer(mPackage.data(), static_cast<int>(mPackage.size())), 1);
+    // The first Update action names the updater, whatever the archive's order; the other
+    // updater is sent as a file, after the start.
+    EXPECT_EQ(engineCalls(), (Calls{"RestartDevice", "TryBootloaderFlooding", "TransferFile 1",
+                                    "ExecuteFile 1", "TransferFile 1"}));
+    ASSERT_EQ(mSession.transfers.size(), 2u);
+    EXPECT_EQ(mSession.transfers[0].data, pattern(200, 4));
+    EXPECT_EQ(mSession.transfers[1].data, kUpdater);
+}
+
 TEST_F(Rules, EntriesOfOneNameAreAllSentWithTheirFileType) {
     const std::string xml = metadata(
             rule("", update("\"fw.bin\"")),

@@ -1,3 +1,4 @@
+#include <limits.h>
 #include <string.h>
 
 #include <algorithm>
@@ -86,6 +87,46 @@ TEST_F(Session, TransfersAFileInBlocksAndReportsProgress) {
     EXPECT_EQ(mLink->messages().back(), (Bytes{0xF5, 0x01, 0x00, 0x02, 0x01, 0x01, 0xEE, 0x48}));
 }
 
+// The transfer's arithmetic at the package cap, on its own: a whole pass over 2 GiB of frames
+// would take a minute.
+TEST(BlockWalk, FileAtThePackageCapGoesOutInOnePass) {
+    constexpr int kSize = INT32_MAX;
+    constexpr int64_t kBlocks = (int64_t{kSize} + 127) / 128; // 16,777,216
+    // The step is 16,777,215 × 0.01 = 167,772 bytes: reports at the first block at or past
+    // each multiple of it up to the last block's offset, 2,147,483,520.
+    constexpr int kReports = 2147483520 / 167772 + 1;
+    fz::BlockWalk walk(kSize);
+    int64_t blocks = 0;
+    int64_t bytes = 0;
+    unsigned long lastBlock = 0;
+    bool inOrder = true;
+    std::vector<std::pair<unsigned long, int>> reports; // offset, percent
+    while (walk.more() && blocks <= kBlocks) {
+        inOrder = inOrder && walk.offset() == static_cast<unsigned long>(blocks) * 128;
+        lastBlock = walk.block();
+        bytes += static_cast<int64_t>(lastBlock);
+        const unsigned long offset = walk.offset();
+        const int percent = walk.written();
+        if (percent >= 0) reports.emplace_back(offset, percent);
+        ++blocks;
+    }
+    EXPECT_EQ(blocks, kBlocks);
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(bytes, kSize);
+    EXPECT_EQ(lastBlock, 127u);
+    ASSERT_EQ(reports.size(), static_cast<size_t>(kReports));
+    EXPECT_EQ(reports[0], (std::pair<unsigned long, int>{0, 0}));
+    EXPECT_EQ(reports[1], (std::pair<unsigned long, int>{167808, 0})) << "1311 blocks on";
+    EXPECT_EQ(reports[6400], (std::pair<unsigned long, int>{1073740800, 49}));
+    EXPECT_EQ(reports[6401], (std::pair<unsigned long, int>{1073908608, 50}));
+    EXPECT_EQ(reports.back().second, 99);
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+
+    walk.restart();
+    EXPECT_EQ(walk.offset(), 0u);
+    EXPECT_EQ(walk.written(), 0) << "the first block reports again";
+}
+
 TEST_F(Session, EmptyFileOrNoDataFails) {
     uint8_t none = 0;
     EXPECT_EQ(mSession.TransferFile(&none, 0, 1), -1);
@@ -121,6 +162,37 @@ TEST_F(Session, FailedBlockStartsTheFileOverAfterRecovery) {
         EXPECT_EQ(*(error + 1), (Status{1, 2, 0})) << "offset 0 again";
         EXPECT_EQ(gReports.back(), (Status{1, 2, 100}));
     }
+}
+
+// Bytes still arriving after the answer to the recovery's BeginTransfer would be taken for the
+// answer to the next block.
+TEST_F(Session, LateBytesAfterTheRecoveryAreDrainedBeforeTheNextBlock) {
+    class LateBytesLink : public EngineLink {
+      public:
+        explicit LateBytesLink(Engine& engine) : EngineLink(engine), mEngine(engine) {}
+        int low_level_flush() override {
+            const size_t before = mEngine.commands().size();
+            const int result = EngineLink::low_level_flush();
+            if (mEngine.commands().size() > before &&
+                mEngine.commands().back() == Engine::kBeginTransfer && ++mBegins == 2) {
+                deliver(Bytes(16, 0x55));
+            }
+            return result;
+        }
+
+      private:
+        Engine& mEngine;
+        int mBegins = 0;
+    };
+    mLink.reset();
+    LateBytesLink link(mEngine);
+    mEngine.fault(Engine::kTransferWrite, Engine::Fault::kRefuse, 2);
+    const Bytes file = pattern(300);
+    EXPECT_EQ(transfer(file, 2), 1);
+    EXPECT_EQ(mEngine.image(2), file);
+    EXPECT_EQ(countOf(mEngine.log(), "BeginTransfer 2"), 2);
+    EXPECT_EQ(std::count(gReports.begin(), gReports.end(), Status{3, 1, 2}), 1)
+            << "only the refused block failed";
 }
 
 TEST_F(Session, FileRefusedForGoodIsGivenUpAfterTenRestarts) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -19,10 +20,45 @@ namespace ws = win_unix_syncro;
 
 namespace {
 
+// Every thread the layer joined, once per join: the test program links with
+// --wrap=pthread_join, so the layer's joins come here.
+std::mutex gJoinedMutex;
+std::vector<pthread_t> gJoined;
+
+// Forgets the joins so far: an ended thread's id is soon another thread's.
+void forgetJoins() {
+    std::lock_guard<std::mutex> lock(gJoinedMutex);
+    gJoined.clear();
+}
+
+int joinsOf(pthread_t thread) {
+    std::lock_guard<std::mutex> lock(gJoinedMutex);
+    int joins = 0;
+    for (pthread_t joined : gJoined)
+        joins += pthread_equal(joined, thread) != 0;
+    return joins;
+}
+
+} // namespace
+
+extern "C" int __real_pthread_join(pthread_t thread, void** result);
+// Visible: the linker also resolves the shared libraries' joins when it wraps.
+extern "C" __attribute__((visibility("default"))) int __wrap_pthread_join(pthread_t thread,
+                                                                          void** result) {
+    {
+        std::lock_guard<std::mutex> lock(gJoinedMutex);
+        gJoined.push_back(thread);
+    }
+    return __real_pthread_join(thread, result);
+}
+
+namespace {
+
 constexpr char kTag[] = "Win/Unix syncro";
 
 class WinUnixSyncro : public ::testing::Test {
   protected:
+    void SetUp() override { forgetJoins(); }
     bool warned(const char* text) const { return mLog.contains(ANDROID_LOG_WARN, kTag, text); }
     cvtest::LogCapture mLog;
 };
@@ -76,7 +112,12 @@ TEST_F(WinUnixSyncro, ThreadsRunJoinOnceAndCloseWithoutSignal) {
     EXPECT_TRUE(warned("WaitForSingleObject: Win32Thread - dwMilliseconds!=INFINITE"));
     EXPECT_EQ(ws::WaitForSingleObject(thread, ws::INFINITE), ws::WAIT_OBJECT_0);
     EXPECT_EQ(gRuns, 1);
-    EXPECT_EQ(ws::WaitForSingleObject(thread, ws::INFINITE), ws::WAIT_OBJECT_0) << "joined once";
+    // Later waits on the ended thread answer at once and never join again: its id may by now
+    // name another thread.
+    EXPECT_EQ(ws::WaitForSingleObject(thread, ws::INFINITE), ws::WAIT_OBJECT_0);
+    ws::HANDLE twice[] = {thread, thread};
+    EXPECT_EQ(ws::WaitForMultipleObjects(2, twice, 1, ws::INFINITE), ws::WAIT_OBJECT_0);
+    EXPECT_EQ(joinsOf(thread->thread), 1);
     EXPECT_EQ(ws::CloseHandle(thread), 1);
 
     // Closed unjoined: no SIGTERM (it would end this process), the thread finishes on its own.
@@ -86,6 +127,7 @@ TEST_F(WinUnixSyncro, ThreadsRunJoinOnceAndCloseWithoutSignal) {
     while (gRuns != 2)
         sched_yield();
 
+    forgetJoins();
     ws::HANDLE pair[] = {ws::CreateThread(nullptr, 0, countRun, &add, 0, nullptr),
                          ws::CreateThread(nullptr, 0, countRun, &add, 0, nullptr)};
     EXPECT_EQ(ws::WaitForMultipleObjects(2, pair, 0, ws::INFINITE), ws::WAIT_FAILED);
@@ -96,8 +138,10 @@ TEST_F(WinUnixSyncro, ThreadsRunJoinOnceAndCloseWithoutSignal) {
             "internalWaitForMultipleThreads: Win32Thread - not supported a timeout!=INFINITE"));
     EXPECT_EQ(ws::WaitForMultipleObjects(2, pair, 1, ws::INFINITE), ws::WAIT_OBJECT_0);
     EXPECT_EQ(gRuns, 4);
-    for (ws::HANDLE h : pair)
+    for (ws::HANDLE h : pair) {
+        EXPECT_EQ(joinsOf(h->thread), 1);
         ws::CloseHandle(h);
+    }
 
     EXPECT_EQ(ws::CreateThread(nullptr, 0, countRun, &add, 4 /* suspended */, nullptr), nullptr);
     EXPECT_TRUE(warned("CreateThread: SORRY only Create&Run mode is supported"));
@@ -147,6 +191,7 @@ TEST_F(WinUnixSyncro, EveryWaiterOnOneThreadReturnsOnceItEndsAndCloseMayComeMean
     // A finite wait answers at once, beside the waits in progress.
     EXPECT_EQ(ws::WaitForSingleObject(thread, 100), ws::WAIT_FAILED);
     EXPECT_EQ(ws::WaitForMultipleObjects(1, &thread, 1, 100), ws::WAIT_FAILED);
+    const pthread_t threadId = thread->thread;
     EXPECT_EQ(ws::CloseHandle(thread), 1) << "closed while four wait";
     // The close ends no wait: the thread still runs (a short look, long enough for a wrong
     // return to show).
@@ -173,8 +218,79 @@ TEST_F(WinUnixSyncro, EveryWaiterOnOneThreadReturnsOnceItEndsAndCloseMayComeMean
     EXPECT_FALSE(mLog.contains(ANDROID_LOG_ERROR, kTag,
                                "WaitForSingleObject: Win32Thread - pthread_join failed"))
             << "joined once";
+    EXPECT_EQ(joinsOf(ended->thread), 1);
+    EXPECT_EQ(joinsOf(threadId), 1);
     ws::CloseHandle(ended);
     ws::CloseHandle(gate);
+}
+
+// A thread that runs until its gate opens, and says when it has ended.
+struct GatedThread {
+    GatedThread() : gate(ws::CreateEvent(nullptr, 1, 0, nullptr)) {
+        handle = ws::CreateThread(nullptr, 0, run, this, 0, nullptr);
+    }
+    ~GatedThread() { ws::CloseHandle(gate); }
+    static unsigned long run(void* self) {
+        auto* thread = static_cast<GatedThread*>(self);
+        ws::WaitForSingleObject(thread->gate, ws::INFINITE);
+        thread->ended = true;
+        return 0;
+    }
+
+    ws::HANDLE gate;
+    ws::HANDLE handle = nullptr;
+    std::atomic<bool> ended{false};
+};
+
+TEST_F(WinUnixSyncro, MultipleWaitHoldsEveryThreadOfItsArrayWhileAHandleIsClosed) {
+    const struct Case {
+        const char* name;
+        bool other; // the array is {t, other}, else {t, t}
+        int closed; // the index whose handle is closed while the wait blocks on t
+    } kCases[] = {{"{t, t}", false, 1},
+                  {"{t, other}, t closed", true, 0},
+                  {"{t, other}, other closed", true, 1}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        forgetJoins();
+        GatedThread t;
+        GatedThread other;
+        ASSERT_NE(t.handle, nullptr);
+        ASSERT_NE(other.handle, nullptr);
+        ws::HANDLE handles[] = {t.handle, c.other ? other.handle : t.handle};
+        const pthread_t ids[] = {handles[0]->thread, handles[1]->thread};
+        // The answer, and whether both threads had ended when it came.
+        std::packaged_task<std::pair<unsigned long, bool>()> task([&] {
+            const unsigned long result = ws::WaitForMultipleObjects(2, handles, 1, ws::INFINITE);
+            return std::pair{result, t.ended && (!c.other || other.ended)};
+        });
+        std::future<std::pair<unsigned long, bool>> answer = task.get_future();
+        std::thread waiter(std::move(task));
+        const auto deadline = std::chrono::steady_clock::now() + kHangBound;
+        while (ws::threadWaiters(t.handle) != 1 && std::chrono::steady_clock::now() < deadline)
+            sched_yield();
+        ASSERT_EQ(ws::threadWaiters(t.handle), 1);
+
+        EXPECT_EQ(ws::CloseHandle(handles[c.closed]), 1);
+        ws::SetEvent(t.gate);
+        if (c.other) {
+            // A short look, long enough for a wrong return to show: other still runs.
+            EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+            ws::SetEvent(other.gate);
+        }
+        ASSERT_EQ(answer.wait_until(deadline + kHangBound), std::future_status::ready);
+        waiter.join();
+        EXPECT_EQ(answer.get(), (std::pair{ws::WAIT_OBJECT_0, true}));
+        for (pthread_t id : ids)
+            EXPECT_EQ(joinsOf(id), 1);
+        if (c.other) {
+            EXPECT_EQ(ws::CloseHandle(handles[1 - c.closed]), 1);
+        } else { // not in the array
+            ws::SetEvent(other.gate);
+            ws::WaitForSingleObject(other.handle, ws::INFINITE);
+            ws::CloseHandle(other.handle);
+        }
+    }
 }
 
 TEST_F(WinUnixSyncro, BadWaitsFail) {

@@ -50,6 +50,28 @@ int fz::propertyValue(const uint8_t* reply, size_t replySize, char* out, int cap
     return static_cast<int>(length);
 }
 
+fz::BlockWalk::BlockWalk(int size)
+    : mSize(size), mStep(static_cast<int64_t>(static_cast<float>(size / kBlockSize) * 0.01f)) {}
+
+unsigned long fz::BlockWalk::block() const {
+    return static_cast<unsigned long>(mSize - mOffset < kBlockSize ? mSize - mOffset : kBlockSize);
+}
+
+int fz::BlockWalk::written() {
+    int percent = -1;
+    if (mOffset >= mNextReport) {
+        percent = static_cast<int>(static_cast<float>(mOffset) / static_cast<float>(mSize) * 100);
+        mNextReport += mStep;
+    }
+    mOffset += kBlockSize;
+    return percent;
+}
+
+void fz::BlockWalk::restart() {
+    mOffset = 0;
+    mNextReport = 0;
+}
+
 ILowUpdateInterface* ILowUpdateInterface::GetHandler() {
     return &gSession;
 }
@@ -246,10 +268,7 @@ int CLowUpdateInterface::recoverAfterFailedBlock(unsigned char* frame, unsigned 
 
 int CLowUpdateInterface::TransferFile(unsigned char* data, int size, unsigned char file_type) {
     if (loader == nullptr || data == nullptr) return -1;
-    // The step counts bytes of offset (as the engine updater always did): under 1,638,400
-    // bytes it is 0 and every block reports.
-    const int step = static_cast<int>(static_cast<float>(size / fz::kBlockSize) * 0.01f);
-    int nextReport = 0;
+    fz::BlockWalk walk(size);
     report(fz::kStatusTransfer, file_type, 0);
 
     unsigned char frame[fz::kFrameBufferSize];
@@ -265,29 +284,19 @@ int CLowUpdateInterface::TransferFile(unsigned char* data, int size, unsigned ch
     bool written = false;
     bool going = true;
     int restarts = 0;
-    for (int offset = 0; offset < size && going;) {
-        const int block = size - offset < fz::kBlockSize ? size - offset : fz::kBlockSize;
+    while (walk.more() && going) {
         written = false;
         sleep(1);
-        if (TransferWrite(frame, static_cast<unsigned long>(offset),
-                          static_cast<unsigned long>(block), data + offset) == 1) {
+        if (TransferWrite(frame, walk.offset(), walk.block(), data + walk.offset()) == 1) {
             written = true;
-            if (offset >= nextReport) {
-                const float percent = static_cast<float>(offset) / static_cast<float>(size) * 100;
-                report(fz::kStatusTransfer, file_type, static_cast<int32_t>(percent));
-                nextReport += step;
-            }
+            const int percent = walk.written();
+            if (percent >= 0) report(fz::kStatusTransfer, file_type, percent);
         } else {
             report(fz::kStatusError, fz::kStageTransfer, file_type);
-            nextReport = 0;
             going = restarts++ < fz::kMaxFileRestarts &&
                     recoverAfterFailedBlock(frame, file_type) == 1;
-            if (going) {
-                offset = 0; // the file starts over
-                continue;
-            }
+            walk.restart(); // the file starts over
         }
-        offset += fz::kBlockSize;
     }
     if (!written) return -1;
 

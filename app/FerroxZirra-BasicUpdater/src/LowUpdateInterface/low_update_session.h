@@ -23,6 +23,32 @@ constexpr int kMaxDroppedBytes = 64 * 1024;
 // their count either way. `capacity` is at least 1.
 int propertyValue(const uint8_t* reply, size_t replySize, char* out, int capacity);
 
+// Where the transfer of a file stands: the block to send and when progress is next reported.
+// Offsets and report points are counted in 64 bits, so every length up to INT32_MAX goes out
+// in one pass.
+class BlockWalk {
+  public:
+    explicit BlockWalk(int size);
+
+    bool more() const { return mOffset < mSize; }
+    unsigned long offset() const { return static_cast<unsigned long>(mOffset); }
+    // Bytes of the block at the offset: kBlockSize, or what remains.
+    unsigned long block() const;
+    // The block at the offset was written: the percent to report when a report is due, else -1;
+    // then on to the next block.
+    int written();
+    // The file starts over from its first block, whose report is due.
+    void restart();
+
+  private:
+    // The step counts bytes of offset (as the engine updater always did): under 1,638,400
+    // bytes it is 0 and every block reports.
+    const int64_t mSize; // set in ctor, never changes
+    const int64_t mStep; // set in ctor, never changes
+    int64_t mOffset = 0;
+    int64_t mNextReport = 0;
+};
+
 } // namespace fz
 
 class CLowUpdateInterface final : public ILowUpdateInterface {

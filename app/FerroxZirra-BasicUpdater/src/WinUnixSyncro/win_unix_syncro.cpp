@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -17,11 +18,12 @@
 namespace win_unix_syncro {
 
 struct ThreadJoin {
-    enum State { kRunning, kJoining, kJoined, kDetached };
+    enum State { kRunning, kJoining, kJoined };
 
-    explicit ThreadJoin(pthread_t t) : thread(t) {}
+    ThreadJoin(pthread_t t, bool c) : thread(t), created(c) {}
 
     const pthread_t thread; // set in ctor, never changes
+    const bool created;     // made by CreateThread: ours to detach when nobody joins it
     int shares = 1;         // guarded by gJoinLinks: the handle's and each wait's in progress
     // guarded by mutex
     std::mutex mutex;
@@ -32,36 +34,47 @@ struct ThreadJoin {
 
 namespace {
 
-// Guards every thread handle's `join` pointer and the shares of every join: a wait takes a
-// share under it, a close takes the handle's share away under it.
+// Guards every thread handle's `join` pointer and the shares of every join: a wait takes its
+// shares under it, a close takes the handle's share away under it.
 std::mutex gJoinLinks;
 
+// The last share detaches a created thread that nobody joined, then frees the join.
 void release(ThreadJoin* join) {
-    bool last = false;
     {
         std::lock_guard<std::mutex> lock(gJoinLinks);
-        last = --join->shares == 0;
+        if (--join->shares != 0) return;
     }
-    if (last) delete join;
+    if (join->created && join->state == ThreadJoin::kRunning) pthread_detach(join->thread);
+    delete join;
 }
 
-// A share of a thread handle's join, held for the length of a wait.
-class JoinShare {
+// Shares of the joins of thread handles, all taken at once and held for the length of a wait,
+// so that closing any of the handles meanwhile frees and detaches nothing the wait still joins.
+class JoinShares {
   public:
-    explicit JoinShare(HANDLE handle) {
+    JoinShares(HANDLE* handles, unsigned long count)
+        : mJoins(new (std::nothrow) ThreadJoin*[count]), mCount(mJoins != nullptr ? count : 0) {
         std::lock_guard<std::mutex> lock(gJoinLinks);
-        mJoin = handle->join;
-        if (mJoin != nullptr) ++mJoin->shares;
+        for (unsigned long i = 0; i < mCount; ++i) {
+            mJoins[i] = handles[i]->join;
+            if (mJoins[i] != nullptr) ++mJoins[i]->shares;
+        }
     }
-    ~JoinShare() {
-        if (mJoin != nullptr) release(mJoin);
+    ~JoinShares() {
+        for (unsigned long i = 0; i < mCount; ++i) {
+            if (mJoins[i] != nullptr) release(mJoins[i]);
+        }
     }
-    JoinShare(const JoinShare&) = delete;
-    JoinShare& operator=(const JoinShare&) = delete;
-    ThreadJoin* get() const { return mJoin; }
+    JoinShares(const JoinShares&) = delete;
+    JoinShares& operator=(const JoinShares&) = delete;
+
+    bool taken() const { return mJoins != nullptr; }
+    unsigned long count() const { return mCount; }
+    ThreadJoin* operator[](unsigned long i) const { return mJoins[i]; }
 
   private:
-    ThreadJoin* mJoin; // set in ctor, never changes
+    const std::unique_ptr<ThreadJoin*[]> mJoins; // set in ctor, never changes
+    const unsigned long mCount;                  // set in ctor, never changes
 };
 
 bool isKind(HANDLE handle, int kind) {
@@ -75,24 +88,21 @@ uint32_t eventTimeout(unsigned long ms) {
 HANDLE newThreadHandle(pthread_t thread, bool created) {
     auto* handle = new (std::nothrow) W32_handle_;
     if (handle == nullptr) return nullptr;
-    handle->join = new (std::nothrow) ThreadJoin(thread);
+    handle->join = new (std::nothrow) ThreadJoin(thread, created);
     if (handle->join == nullptr) {
         delete handle;
         return nullptr;
     }
     handle->kind = kThread;
     handle->thread = thread;
-    handle->created = created;
     pthread_mutex_init(&handle->suspend_mutex, nullptr);
     pthread_cond_init(&handle->suspend_cond, nullptr);
     return handle;
 }
 
 // The first waiter joins the thread; waiters that come while it joins return when it has
-// ended; a thread already joined answers at once.
-void joinThread(HANDLE handle) {
-    const JoinShare share(handle);
-    ThreadJoin* join = share.get();
+// ended; a thread already joined answers at once. The caller holds a share of `join`.
+void joinThread(ThreadJoin* join) {
     if (join == nullptr) return;
     std::unique_lock<std::mutex> lock(join->mutex);
     ++join->waiters;
@@ -190,7 +200,11 @@ unsigned long WaitForSingleObject(HANDLE handle, unsigned long ms) {
                 ALOGW("WaitForSingleObject: Win32Thread - dwMilliseconds!=INFINITE");
                 return WAIT_FAILED;
             }
-            joinThread(handle);
+            {
+                const JoinShares share(&handle, 1);
+                if (!share.taken()) return WAIT_FAILED;
+                joinThread(share[0]);
+            }
             return WAIT_OBJECT_0;
         default:
             ALOGW("WaitForSingleObject: not supported type");
@@ -245,8 +259,10 @@ unsigned long internalWaitForMultipleThreads(unsigned long count, HANDLE* handle
         ALOGW("internalWaitForMultipleThreads: Win32Thread - not supported a timeout!=INFINITE");
         return WAIT_FAILED;
     }
-    for (unsigned long i = 0; i < count; ++i)
-        joinThread(handles[i]);
+    const JoinShares shares(handles, count);
+    if (!shares.taken()) return WAIT_FAILED;
+    for (unsigned long i = 0; i < shares.count(); ++i)
+        joinThread(shares[i]);
     return WAIT_OBJECT_0;
 }
 
@@ -304,8 +320,8 @@ HANDLE CreateThread(void*, unsigned long stackSize, unsigned long (*start)(void*
 
 int threadWaiters(HANDLE handle) {
     if (!isKind(handle, kThread)) return 0;
-    const JoinShare share(handle);
-    ThreadJoin* join = share.get();
+    const JoinShares share(&handle, 1);
+    ThreadJoin* join = share.taken() ? share[0] : nullptr;
     if (join == nullptr) return 0;
     std::lock_guard<std::mutex> lock(join->mutex);
     return join->waiters;
@@ -379,18 +395,9 @@ int CloseHandle(HANDLE handle) {
                 std::lock_guard<std::mutex> lock(gJoinLinks);
                 std::swap(join, handle->join);
             }
-            // No signal: the thread runs on. One of ours that nobody joins frees itself; one
-            // being joined is left to its joiner, and waits in progress keep their share.
-            if (join != nullptr) {
-                {
-                    std::lock_guard<std::mutex> lock(join->mutex);
-                    if (handle->created && join->state == ThreadJoin::kRunning) {
-                        pthread_detach(join->thread);
-                        join->state = ThreadJoin::kDetached;
-                    }
-                }
-                release(join);
-            }
+            // No signal: the thread runs on. The waits in progress keep their shares and join
+            // it; with none, one of ours that nobody joined is detached and frees itself.
+            if (join != nullptr) release(join);
             if (pthread_mutex_destroy(&handle->suspend_mutex) != 0) {
                 ALOGE("CloseHandle: Win32Thread - pthread_mutex_destroy failed while destroying "
                       "suspend mutex");

@@ -29,7 +29,6 @@ struct W32_handle_ {
     unsigned char suspended = 0;
     pthread_mutex_t suspend_mutex = PTHREAD_MUTEX_INITIALIZER;
     pthread_cond_t suspend_cond = PTHREAD_COND_INITIALIZER;
-    bool created = false;       // made by CreateThread (ours to join or detach)
     ThreadJoin* join = nullptr; // the handle's share
     // file
     int fd = -1;
@@ -48,8 +47,9 @@ CV_EXPORT int SetEvent(HANDLE handle);
 CV_EXPORT int ResetEvent(HANDLE handle);
 
 // WAIT_OBJECT_0, WAIT_TIMEOUT or WAIT_FAILED. Any number of threads may wait on one thread
-// handle: the first joins the thread, the others return when that join has ended. A handle may
-// be closed while waits on it are in progress (once they have begun).
+// handle: the first joins the thread, the others return when that join has ended. A wait holds
+// every thread of its array from its start, so any of its handles may be closed while it is in
+// progress: the wait still joins each thread and answers once all have ended.
 CV_EXPORT unsigned long WaitForSingleObject(HANDLE handle, unsigned long ms);
 CV_EXPORT unsigned long WaitForMultipleObjects(unsigned long count, HANDLE* handles, int bWaitAll,
                                                unsigned long ms);

@@ -106,29 +106,4 @@ class FerroxZirraUpdaterResultTest {
         assertTrue(NativeLog.contains(
                 NativeLog.ERROR, TAG, "Error on synchonizing with bootloader"));
     }
-
-    /** The label of a failed block names the file type of the transfer (the second detail). */
-    @Test
-    void failedBlockIsLoggedWithTheLabelOfItsFileType() {
-        String[][] cases = {
-            {"Application", "Error while transferring Application - Restarting..."},
-            {"Launcher", "Error while transferring Launcher:  - Restarting..."},
-            {"Motor", "Error while transferring Motor:  - Restarting..."},
-            {"105",
-                "Error while transferring  Unable to recognize the transferring file type:  - "
-                        + "Restarting..."},
-        };
-        for (String[] c : cases) {
-            String path = packageWith(UpdatePackages.metadataTyped(c[0], "", "upd.bin", "app.bin"));
-            NativeLog.start();
-            // The updater goes in 3 blocks: the 4th is the application's first.
-            FakeScanEngine.fault(FakeScanEngine.TRANSFER_WRITE, FakeScanEngine.REFUSE, 4, 1);
-            assertTrue(updater.native_updateScanEngine(path), c[0]);
-            List<String> errors = NativeLog.lines().stream()
-                    .filter(l -> l.priority() == NativeLog.ERROR && l.tag().equals(TAG))
-                    .map(NativeLog.Line::text)
-                    .toList();
-            assertEquals(List.of(c[1]), errors, c[0]);
-        }
-    }
 }

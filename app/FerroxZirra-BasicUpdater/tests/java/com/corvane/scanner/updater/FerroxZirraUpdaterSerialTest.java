@@ -5,14 +5,19 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
+import static org.junit.jupiter.api.Assertions.fail;
 
 import com.corvane.testing.DeviceRoot;
 import com.corvane.testing.FakeScanEngine;
 import com.corvane.testing.NativeLog;
 import com.corvane.testing.VirtualClock;
+import java.io.FileOutputStream;
 import java.lang.ref.WeakReference;
 import java.util.Arrays;
 import java.util.List;
+import java.util.concurrent.CompletableFuture;
+import java.util.concurrent.TimeUnit;
+import java.util.concurrent.TimeoutException;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
@@ -107,13 +112,27 @@ class FerroxZirraUpdaterSerialTest {
     }
 
     @Test
-    void unreadablePackagesFailBeforeTheEngine() {
+    void unreadablePackagesFailBeforeTheEngine() throws Exception {
         assertTrue(updater.native_initialize(updater));
         int before = FakeScanEngine.log().length;
         DeviceRoot.makeDir("/data/fz/dir.zip");
         DeviceRoot.write("/data/fz/empty.zip", "");
         assertFalse(updater.native_updateScanEngine(DeviceRoot.path("/data/fz/none.zip").toString()));
         assertFalse(updater.native_updateScanEngine(DeviceRoot.path("/data/fz/dir.zip").toString()));
+        assertTrue(located(NativeLog.ERROR, NATIVES, "updateNow", "Cannot open FW file!"));
+
+        // A FIFO without a writer is refused at once, not read when a writer comes.
+        String fifo = DeviceRoot.path("/data/fz/fifo.zip").toString();
+        assertEquals(0, new ProcessBuilder("mkfifo", fifo).start().waitFor());
+        NativeLog.start();
+        CompletableFuture<Boolean> update =
+                CompletableFuture.supplyAsync(() -> updater.native_updateScanEngine(fifo));
+        try {
+            assertFalse(update.get(5, TimeUnit.SECONDS));
+        } catch (TimeoutException e) {
+            new FileOutputStream(fifo).close(); // releases the open
+            fail("the package open waits for a writer");
+        }
         assertTrue(located(NativeLog.ERROR, NATIVES, "updateNow", "Cannot open FW file!"));
         assertFalse(updater.native_updateScanEngine(null));
         assertTrue(located(NativeLog.FATAL, NATIVES, "updateNow", "Package cannot be null!"));

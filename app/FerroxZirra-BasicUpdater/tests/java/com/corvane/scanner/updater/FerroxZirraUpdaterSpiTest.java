@@ -10,6 +10,7 @@ import com.corvane.testing.FakeScanEngine;
 import com.corvane.testing.NativeLog;
 import com.corvane.testing.VirtualClock;
 import java.nio.charset.StandardCharsets;
+import java.util.List;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.MethodOrderer;
@@ -76,8 +77,55 @@ class FerroxZirraUpdaterSpiTest {
         assertEquals("power 1", FerroxZirraUpdaterSerialTest.lastPower());
     }
 
+    /**
+     * The labels of a file type in the transfer reports and in the error of a failed block (the
+     * second detail): the application entry is given each type in turn.
+     */
     @Test
     @Order(3)
+    void reportsNameTheFileTypeWithItsLabels() {
+        String unknown = "Unable to recognize the transferring file type: ";
+        String[][] cases = {
+            // FileType, transfer label, error label
+            {"Bootloader", "Bootloader: ", "Bootloader"},
+            {"Updater", "Updater: ", "Updater"},
+            {"Application", "Application: ", "Application"},
+            {"Configuration", "Configuration: ", "Configuration"},
+            {"Launcher", "Launcher: ", "Launcher: "},
+            {"Cpld", "CPLD: ", "CPLD: "},
+            {"Motor", "Motor: ", "Motor: "},
+            {"105", unknown, " " + unknown},
+        };
+        for (String[] c : cases) {
+            String path = UpdatePackages.write("/data/fz/spi.zip",
+                    FerroxZirraUpdaterSerialTest.UPDATER, FerroxZirraUpdaterSerialTest.APPLICATION,
+                    UpdatePackages.metadataTyped(c[0], "", "upd.bin", "app.bin"));
+            NativeLog.start();
+            // The updater goes in 3 blocks: the 4th is the application's first.
+            FakeScanEngine.fault(FakeScanEngine.TRANSFER_WRITE, FakeScanEngine.REFUSE, 4, 1);
+            assertTrue(updater.native_updateScanEngine(path), c[0]);
+            List<String> errors = NativeLog.lines().stream()
+                    .filter(l -> l.priority() == NativeLog.ERROR && l.tag().equals(TAG))
+                    .map(NativeLog.Line::text)
+                    .toList();
+            assertEquals(List.of("Error while transferring " + c[2] + " - Restarting..."), errors,
+                    c[0]);
+            List<String> transfers = NativeLog.lines().stream()
+                    .filter(l -> l.priority() == NativeLog.DEBUG && l.tag().equals(TAG)
+                            && l.text().startsWith("Transferring "))
+                    .map(NativeLog.Line::text)
+                    .toList();
+            // After the updater's 100: the application's first and last reports.
+            int first = transfers.indexOf("Transferring Updater: 100 - 960") + 1;
+            assertTrue(first > 0 && first < transfers.size(), c[0]);
+            assertEquals("Transferring " + c[1] + "0 - 960", transfers.get(first), c[0]);
+            assertEquals("Transferring " + c[1] + "100 - 960", transfers.get(transfers.size() - 1),
+                    c[0]);
+        }
+    }
+
+    @Test
+    @Order(4)
     void rulesMatchingNothingEndQuietly() {
         int before = FakeScanEngine.log().length;
         assertFalse(updater.native_updateScanEngine(packageWhere(IS_9)));
@@ -89,7 +137,7 @@ class FerroxZirraUpdaterSpiTest {
     }
 
     @Test
-    @Order(4)
+    @Order(5)
     void silentEngineNeedsAnUpdate() {
         FakeScanEngine.fault(FakeScanEngine.OPEN, FakeScanEngine.SILENT, 1, 1000);
         FakeScanEngine.fault(FakeScanEngine.GET_PROPERTY, FakeScanEngine.SILENT, 1, 1000);
