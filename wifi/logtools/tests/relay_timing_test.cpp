@@ -119,13 +119,12 @@ TEST_F(RelayTimeOuts, ClientThatStopsReadingIsDroppedAfterThirtySecondsWithoutRo
     // A small receive buffer, never read, and a file far larger than both sockets' buffers.
     unique_fd client = connectClient(port, 4096);
     constexpr size_t kChunks = 8192; // 8 MiB, beyond the 4 MiB a send buffer grows to
-    ASSERT_EQ(static_cast<ssize_t>(kChunks), send(client.get(), std::string(kChunks, 'r').data(),
-                                                   kChunks, 0));
+    ASSERT_EQ(static_cast<ssize_t>(kChunks),
+              send(client.get(), std::string(kChunks, 'r').data(), kChunks, 0));
     unique_fd writer = openWriter();
     std::thread feeder([&writer] {
         const std::string data = relaytest::pattern(kChunks * 1024);
-        EXPECT_EQ(static_cast<ssize_t>(data.size()),
-                  write(writer.get(), data.data(), data.size()));
+        EXPECT_EQ(static_cast<ssize_t>(data.size()), write(writer.get(), data.data(), data.size()));
         writer.reset();
     });
 
