@@ -20,7 +20,9 @@
 std::atomic<bool> gShortWrites{false};
 
 extern "C" ssize_t __real_write(int fd, const void* data, size_t size);
-extern "C" ssize_t __wrap_write(int fd, const void* data, size_t size) {
+// Visible: the linker binds shared libraries' calls of write to it as well.
+extern "C" __attribute__((visibility("default"))) ssize_t __wrap_write(int fd, const void* data,
+                                                                       size_t size) {
     struct stat kind {};
     if (gShortWrites && fstat(fd, &kind) == 0 && S_ISREG(kind.st_mode) && size > 7) size = 7;
     return __real_write(fd, data, size);
