@@ -114,6 +114,35 @@ TEST_F(RelayTimeOuts, SilentClientIsWaitedForThirtySecondsAtTheEnd) {
     EXPECT_EQ("0123456789", receiveAll(client.get()));
 }
 
+// The end wait is bounded as a whole: a wait that restarted with each read would end 30 seconds
+// after the client's last byte, later than 30 seconds after the end of the file.
+TEST_F(RelayTimeOuts, ClientThatKeepsSendingIsWaitedForThirtySecondsInAll) {
+    start();
+    unique_fd client = connectClient(port);
+    const timeval sendLimit{1, 0};
+    setsockopt(client.get(), SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof(sendLimit));
+    // Requests far beyond the file's three chunks, then more for a few seconds.
+    const std::string block(1024, 'r');
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(1024, send(client.get(), block.data(), block.size(), 0));
+    std::thread requests([&client, &block] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < until &&
+               send(client.get(), block.data(), block.size(), MSG_NOSIGNAL) > 0) {
+        }
+    });
+    unique_fd writer = openWriter();
+    const std::string data = relaytest::pattern(2500);
+    EXPECT_EQ(2500, write(writer.get(), data.data(), data.size()));
+    writer.reset();
+
+    const std::string received = receiveAll(client.get(), true);
+    EXPECT_EQ(0, finish());
+    requests.join();
+    EXPECT_EQ(kOpenMs + kTimeOutMs, elapsedMs);
+    EXPECT_TRUE(data == received) << received.size();
+}
+
 TEST_F(RelayTimeOuts, ClientThatStopsReadingIsDroppedAfterThirtySecondsWithoutRoom) {
     start();
     // A small receive buffer, never read, and a file far larger than both sockets' buffers.
