@@ -55,15 +55,18 @@ extern "C" CV_EXPORT uint64_t cv_clock_now_ns(void) {
     return clock.on ? clock.nowNs.load() : realNowNs();
 }
 
-extern "C" CV_EXPORT int cv_wait_readable(int fd, uint64_t timeout_ms) {
+namespace {
+
+// Waits up to `timeoutMs` for `events` on `fd`, as cv_wait_readable describes.
+int waitFor(int fd, short events, uint64_t timeoutMs) {
     VirtualClock& clock = virtualClock();
-    pollfd entry{fd, POLLIN, 0};
+    pollfd entry{fd, events, 0};
     if (clock.on) {
         const int ready = poll(&entry, 1, 0);
-        if (ready == 0) clock.nowNs += timeout_ms * 1000000u;
+        if (ready == 0) clock.nowNs += timeoutMs * 1000000u;
         return ready < 0 ? -1 : ready;
     }
-    const uint64_t deadline = realNowNs() + timeout_ms * 1000000u;
+    const uint64_t deadline = realNowNs() + timeoutMs * 1000000u;
     for (;;) {
         const uint64_t now = realNowNs();
         const uint64_t leftMs = now < deadline ? (deadline - now + 999999u) / 1000000u : 0;
@@ -73,6 +76,16 @@ extern "C" CV_EXPORT int cv_wait_readable(int fd, uint64_t timeout_ms) {
         if (ready < 0 && errno != EINTR) return -1;
         if (ready == 0 && realNowNs() >= deadline) return 0;
     }
+}
+
+} // namespace
+
+extern "C" CV_EXPORT int cv_wait_readable(int fd, uint64_t timeout_ms) {
+    return waitFor(fd, POLLIN, timeout_ms);
+}
+
+extern "C" CV_EXPORT int cv_wait_writable(int fd, uint64_t timeout_ms) {
+    return waitFor(fd, POLLOUT, timeout_ms);
 }
 
 extern "C" CV_EXPORT void cv_clock_set_virtual(int on) {

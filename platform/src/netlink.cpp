@@ -1,5 +1,6 @@
 #include "cv/netlink.h"
 
+#include <fcntl.h>
 #include <linux/netlink.h>
 #include <netlink/errno.h>
 #include <netlink/genl/genl.h>
@@ -8,6 +9,8 @@
 #include <netlink/socket.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <deque>
 #include <map>
@@ -55,13 +58,25 @@ int fakeSend(nl_sock* sk, nl_msg* msg) {
 
 int fakeReceive(nl_sock* sk, sockaddr_nl* from, unsigned char** buffer, ucred**) {
     FakeNetlinkPeer::Datagram datagram;
+    std::shared_ptr<FakeNetlinkPeer> waitingFor;
     {
         std::lock_guard<std::mutex> lock(gMutex);
         auto session = gSessions.find(sk);
         if (session == gSessions.end()) return -NLE_BAD_SOCK;
-        if (session->second.pending.empty()) return -NLE_AGAIN;
-        datagram = std::move(session->second.pending.front());
-        session->second.pending.pop_front();
+        auto& pending = session->second.pending;
+        if (pending.empty()) {
+            if ((fcntl(nl_socket_get_fd(sk), F_GETFL) & O_NONBLOCK) == 0)
+                waitingFor = session->second.peer;
+            else
+                return -NLE_AGAIN;
+        } else {
+            datagram = std::move(pending.front());
+            pending.pop_front();
+        }
+    }
+    if (waitingFor != nullptr) {
+        waitingFor->receiveWouldBlock();
+        return -NLE_AGAIN;
     }
     if (datagram.empty()) return 0;
     // libnl frees the buffer with free().
@@ -97,6 +112,13 @@ extern "C" CV_EXPORT int cv_genl_connect(struct nl_sock* sk) {
 
     const int result = peer->connect();
     if (result < 0) return result;
+    // The descriptor that the socket owns from here on (nl_close closes it).
+    const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (fd < 0) return -NLE_BAD_SOCK;
+    if (nl_socket_set_fd(sk, -1, fd) < 0) {
+        close(fd);
+        return -NLE_BAD_SOCK;
+    }
     nl_cb* cb = nl_socket_get_cb(sk);
     if (cb == nullptr) return -NLE_BAD_SOCK;
     nl_cb_overwrite_send(cb, cv::fakeSend);

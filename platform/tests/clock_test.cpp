@@ -46,6 +46,22 @@ TEST(Clock, VirtualWaitForReadingPassesTheTimeAtOnce) {
     cv_clock_set_virtual(0);
 }
 
+TEST(Clock, VirtualWaitForWritingPassesTheTimeAtOnceWhileTheBufferIsFull) {
+    SocketPair pair;
+    char block[4096] = {};
+    while (send(pair.ends[0], block, sizeof(block), MSG_DONTWAIT) > 0) {
+    }
+    cv_clock_set_virtual(1);
+    const uint64_t start = cv_clock_now_ns();
+    EXPECT_EQ(0, cv_wait_writable(pair.ends[0], 30000));
+    EXPECT_EQ(start + 30000000000u, cv_clock_now_ns());
+    while (recv(pair.ends[1], block, sizeof(block), MSG_DONTWAIT) > 0) {
+    }
+    EXPECT_EQ(1, cv_wait_writable(pair.ends[0], 30000));
+    EXPECT_EQ(start + 30000000000u, cv_clock_now_ns());
+    cv_clock_set_virtual(0);
+}
+
 TEST(Clock, RealWaitForReading) {
     SocketPair pair;
     const uint64_t start = cv_clock_now_ns();

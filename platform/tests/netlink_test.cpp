@@ -50,8 +50,14 @@ TEST(NetlinkSeam, ControllerResolvesTheFamilyThroughLibnl) {
     Socket sk(nl_socket_alloc());
     ASSERT_EQ(0, cv_genl_connect(sk.get()));
     EXPECT_EQ(kFamily, genl_ctrl_resolve(sk.get(), "nl80211"));
-    // The reply and its ACK were both consumed: nothing is pending.
+    // The reply and its ACK were both consumed: nothing is pending. The socket has a
+    // descriptor of its own; in blocking mode the receive would wait, and the fake is told.
+    EXPECT_LE(0, nl_socket_get_fd(sk.get()));
     EXPECT_EQ(-NLE_AGAIN, nl_recvmsgs_default(sk.get()));
+    EXPECT_EQ(1, fake->blockingReceives());
+    ASSERT_EQ(0, nl_socket_set_nonblocking(sk.get()));
+    EXPECT_EQ(-NLE_AGAIN, nl_recvmsgs_default(sk.get()));
+    EXPECT_EQ(1, fake->blockingReceives());
 
     const auto datagrams = fake->datagrams();
     ASSERT_EQ(1u, datagrams.size());

@@ -184,6 +184,16 @@ std::vector<FakeNl80211::Request> FakeNl80211::requests() const {
     return out;
 }
 
+int FakeNl80211::blockingReceives() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mBlockingReceives;
+}
+
+void FakeNl80211::receiveWouldBlock() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    ++mBlockingReceives;
+}
+
 std::vector<Datagram> FakeNl80211::datagrams() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mDatagrams;

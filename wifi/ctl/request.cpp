@@ -118,7 +118,7 @@ void nl80211_get(void) {
     std::lock_guard<std::mutex> lock(wlan::gRequestMutex);
     if (init_nl80211cmd() != NL80211_STATUS_OPEN) return;
     // Only what is already pending: nothing is after init, and a blocking receive would wait
-    // for a message nobody sends. A socket without a descriptor (a test's fake) never blocks.
-    if (nl_socket_get_fd(sk) < 0 || nl_socket_set_nonblocking(sk) == 0) nl_recvmsgs_default(sk);
+    // for a message nobody sends.
+    if (nl_socket_set_nonblocking(sk) == 0) nl_recvmsgs_default(sk);
     deinit_nl80211cmd();
 }

@@ -1,6 +1,7 @@
 // The wiphy dump: usable channels of every band, and the wiphy's trace output.
 #include <netlink/attr.h>
 #include <netlink/genl/genl.h>
+#include <string.h>
 
 #include "commands.h"
 #include "nl80211_client.h"
@@ -22,9 +23,13 @@ const FrequencyPolicy kFrequencyPolicy;
 
 constexpr int kBitrateAttrMax = NL80211_BITRATE_ATTR_2GHZ_SHORTPREAMBLE;
 
-// `attr` when present with exactly `size` bytes of payload, else null.
-const nlattr* sized(const nlattr* attr, int size) {
-    return attr != nullptr && nla_len(attr) == size ? attr : nullptr;
+// Reads the payload of `attr` into `value` when it has exactly that size. The read is made here,
+// not in libnl, so that the sanitizers see it.
+template <typename T>
+bool sizedValue(const nlattr* attr, T* value) {
+    if (attr == nullptr || nla_len(attr) != static_cast<int>(sizeof(T))) return false;
+    memcpy(value, nla_data(attr), sizeof(T));
+    return true;
 }
 
 // Traces the flag list of a frequency: " (" first, ", " between, ")" last.
@@ -63,8 +68,9 @@ int collectFrequencies(nlattr* freqs, channel_list_t* list) {
         const int channel = ieee80211_frequency_to_channel(mhz);
         NL80211_PRINT(0, "\t\t\t* %d MHz [%d]", mhz, channel);
         const bool disabled = freq[NL80211_FREQUENCY_ATTR_DISABLED] != nullptr;
-        const nlattr* power = sized(freq[NL80211_FREQUENCY_ATTR_MAX_TX_POWER], 4);
-        if (!disabled && power) NL80211_PRINT(0, " (%.1f dBm)", 0.01 * nla_get_u32(power));
+        uint32_t power;
+        if (!disabled && sizedValue(freq[NL80211_FREQUENCY_ATTR_MAX_TX_POWER], &power))
+            NL80211_PRINT(0, " (%.1f dBm)", 0.01 * power);
         traceFrequencyFlags(freq);
         NL80211_PRINT(0, "\n");
         // Disabled channels are dropped; at most NL80211_MAX_CHANNELS are kept.
@@ -82,9 +88,9 @@ void traceBitrates(nlattr* rates) {
     nla_for_each_nested(entry, rates, remaining) {
         nlattr* rate[kBitrateAttrMax + 1];
         if (nla_parse_nested(rate, kBitrateAttrMax, entry, nullptr) < 0) continue;
-        const nlattr* value = sized(rate[NL80211_BITRATE_ATTR_RATE], 4);
-        if (!value) continue;
-        NL80211_PRINT(0, "\t\t\t* %2.1f Mbps", 0.1 * nla_get_u32(value));
+        uint32_t value;
+        if (!sizedValue(rate[NL80211_BITRATE_ATTR_RATE], &value)) continue;
+        NL80211_PRINT(0, "\t\t\t* %2.1f Mbps", 0.1 * value);
         if (rate[NL80211_BITRATE_ATTR_2GHZ_SHORTPREAMBLE])
             NL80211_PRINT(0, " (short preamble supported)");
         NL80211_PRINT(0, "\n");
@@ -96,14 +102,15 @@ int parseBand(nlattr* entry, int number, channel_list_t* list) {
     const int err = nla_parse_nested(band, NL80211_BAND_ATTR_MAX_PARSED, entry, nullptr);
     if (err < 0) return err;
     NL80211_PRINT(0, "\tBand %d:\n", number);
-    if (const nlattr* capa = sized(band[NL80211_BAND_ATTR_HT_CAPA], 2))
-        print_ht_capability(nla_get_u16(capa));
-    if (const nlattr* factor = sized(band[NL80211_BAND_ATTR_HT_AMPDU_FACTOR], 1))
-        print_ampdu_length(nla_get_u8(factor));
-    if (const nlattr* density = sized(band[NL80211_BAND_ATTR_HT_AMPDU_DENSITY], 1))
-        print_ampdu_spacing(nla_get_u8(density));
-    if (const nlattr* mcs = sized(band[NL80211_BAND_ATTR_HT_MCS_SET], 16))
-        print_ht_mcs(static_cast<const uint8_t*>(nla_data(mcs)));
+    uint16_t capa;
+    if (sizedValue(band[NL80211_BAND_ATTR_HT_CAPA], &capa)) print_ht_capability(capa);
+    uint8_t factor;
+    if (sizedValue(band[NL80211_BAND_ATTR_HT_AMPDU_FACTOR], &factor)) print_ampdu_length(factor);
+    uint8_t density;
+    if (sizedValue(band[NL80211_BAND_ATTR_HT_AMPDU_DENSITY], &density))
+        print_ampdu_spacing(density);
+    uint8_t mcs[16];
+    if (sizedValue(band[NL80211_BAND_ATTR_HT_MCS_SET], &mcs)) print_ht_mcs(mcs);
     if (band[NL80211_BAND_ATTR_FREQS]) {
         const int collected = collectFrequencies(band[NL80211_BAND_ATTR_FREQS], list);
         if (collected < 0) return collected;

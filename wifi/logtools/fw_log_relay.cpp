@@ -24,6 +24,9 @@ using android::base::unique_fd;
 constexpr size_t kChunkSize = 1024;
 constexpr uint64_t kOpenRetryMs = 5000;
 constexpr time_t kClientTimeoutSeconds = 30;
+constexpr uint64_t kClientTimeoutMs = static_cast<uint64_t>(kClientTimeoutSeconds) * 1000;
+// Between two reads of what a client sends after the end of the file.
+constexpr uint64_t kEndReadPauseMs = 100;
 
 void printError(const char* text) {
     printf("FW LOGGER ERROR: %s\r\n", text);
@@ -43,7 +46,7 @@ class Relay {
     int run();
 
   private:
-    // False when the new client's time-outs cannot be set.
+    // False when the new client's receive time-out cannot be set.
     bool acceptClient();
     // Waits for the client's byte that asks for the next chunk.
     void gate();
@@ -84,10 +87,8 @@ bool Relay::acceptClient() {
     mClient.reset(accept4(mListener.get(), nullptr, nullptr, SOCK_CLOEXEC));
     if (mClient.get() < 0) return true;
     printf("Client connected!\r\n");
-    // A send time-out too, so that a client that stops reading cannot hold the relay.
     const timeval timeout{kClientTimeoutSeconds, 0};
-    if (setsockopt(mClient.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout)) != 0 ||
-        setsockopt(mClient.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout)) != 0) {
+    if (setsockopt(mClient.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout)) != 0) {
         printError("failed to set timeout for recv\r\n");
         mClient.reset();
         mListener.reset();
@@ -99,7 +100,7 @@ bool Relay::acceptClient() {
 void Relay::gate() {
     char request;
     // 0 (the client shut its side down) is no failure; no byte within the time-out is.
-    if (cv_wait_readable(mClient.get(), static_cast<uint64_t>(kClientTimeoutSeconds) * 1000) != 1 ||
+    if (cv_wait_readable(mClient.get(), kClientTimeoutMs) != 1 ||
         recv(mClient.get(), &request, 1, 0) < 0) {
         printError("Client disconnected");
         mClient.reset();
@@ -108,9 +109,12 @@ void Relay::gate() {
 
 void Relay::send(const char* data, size_t size) {
     while (size > 0) {
-        const ssize_t sent = ::send(mClient.get(), data, size, MSG_NOSIGNAL);
+        // A client that stops reading for the time-out is dropped rather than holding the relay.
+        const ssize_t sent = ::send(mClient.get(), data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const int error = sent < 0 ? errno : 0;
+        if (error == EAGAIN && cv_wait_writable(mClient.get(), kClientTimeoutMs) == 1) continue;
         if (sent < 0) {
-            if (errno == EPIPE) printError("sigpipe caught!\r\n");
+            if (error == EPIPE) printError("sigpipe caught!\r\n");
             printf("Send failed! %d %d\n", static_cast<int>(size), mClient.get());
             mClient.reset();
             return;
@@ -123,10 +127,16 @@ void Relay::send(const char* data, size_t size) {
 void Relay::closeClient() {
     // Closing with request bytes unread would reset the connection and drop what is still on
     // its way: the sending side ends first, then what the client still sends is read away until
-    // it closes or the receive time-out passes.
+    // it closes, for at most the receive time-out in all. The pause after each read lets that
+    // time pass on any clock, however fast the client sends.
     shutdown(mClient.get(), SHUT_WR);
-    char unread[256];
-    while (recv(mClient.get(), unread, sizeof(unread), 0) > 0) {
+    const uint64_t deadline = cv_clock_now_ns() + kClientTimeoutMs * 1000000u;
+    char unread[kChunkSize];
+    for (uint64_t now = cv_clock_now_ns(); now < deadline; now = cv_clock_now_ns()) {
+        if (cv_wait_readable(mClient.get(), (deadline - now + 999999u) / 1000000u) != 1) break;
+        const ssize_t n = recv(mClient.get(), unread, sizeof(unread), MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
+        cv_sleep_ms(kEndReadPauseMs);
     }
     mClient.reset();
 }

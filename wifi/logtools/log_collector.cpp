@@ -82,10 +82,14 @@ int runCollector(const CollectorVariant& c, uint64_t passLimit) {
     cv_sleep_ms(kStartDelayMs);
 
     umask(022);
-    // A link planted at the predictable name is refused rather than followed.
-    const unique_fd out(
-            open(output.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (out.get() < 0) {
+    // A link or any other kind of file planted at the predictable name is refused: opened
+    // without following and without blocking (a FIFO), then checked to be a regular file.
+    const unique_fd out(open(output.c_str(),
+                             O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                             0644));
+    struct stat kind {};
+    if (out.get() < 0 || fstat(out.get(), &kind) != 0 || !S_ISREG(kind.st_mode) ||
+        fcntl(out.get(), F_SETFL, 0) != 0) {
         logger_print(kLevelError, "Could not open output log file");
         return 1;
     }

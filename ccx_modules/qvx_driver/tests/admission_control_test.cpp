@@ -70,6 +70,10 @@ struct RefusedEvent {
     uint32_t code;
     const char* text;
 };
+// Printed as its name: gtest would print its bytes, padding and all.
+void PrintTo(const RefusedEvent& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WlanccxRefusedCacEvent : public ConnectedModule,
                                public ::testing::WithParamInterface<RefusedEvent> {};
@@ -107,6 +111,9 @@ struct RefusedReport {
     size_t length;
     const char* text;
 };
+void PrintTo(const RefusedReport& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WlanccxRefusedCacReport : public ConnectedModule,
                                 public ::testing::WithParamInterface<RefusedReport> {};
@@ -203,6 +210,9 @@ struct MgmtCase {
     const char* text; // logged once
     bool tsmLine;     // the TSM line follows
 };
+void PrintTo(const MgmtCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WlanccxMgmtFrame : public ConnectedModule, public ::testing::WithParamInterface<MgmtCase> {};
 

@@ -69,6 +69,10 @@ struct AssocCase {
     ConnInfo info;
     size_t length; // of the elements
 };
+// Printed as its name: gtest would print its bytes, padding and all.
+void PrintTo(const AssocCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WlanccxAssocElements : public WlanccxAssoc,
                              public ::testing::WithParamInterface<AssocCase> {};
@@ -112,6 +116,9 @@ struct BuildCase {
     int status;
     uint16_t length; // built
 };
+void PrintTo(const BuildCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WlanccxBuildInfo : public WlanccxAssoc, public ::testing::WithParamInterface<BuildCase> {};
 
@@ -143,6 +150,25 @@ INSTANTIATE_TEST_SUITE_P(Types, WlanccxBuildInfo,
                                            BuildCase{"Delts", QVX_CCX_BUILD_DELTS, 1, 0},
                                            BuildCase{"Max", QVX_CCX_BUILD_MAX, 1, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WlanccxAssoc, AreaTooSmallIsRefusedAndNothingWrittenPastIt) {
+    // 40 bytes: the Aironet and version elements fit (39), the radio-management one does not.
+    Bytes conn = connInfo({4, false, false, false, 0});
+    Bytes out(64, 0xEE);
+    ccx_bld_info info = {};
+    info.ccx_bld_type = QVX_CCX_BUILD_ASSOC_IE;
+    info.out_buff = out.data();
+    info.out_buff_len = 40;
+    info.in_buff = conn.data();
+    info.in_buff_len = 162;
+    qvx_ccx_interface* ccx = mngr->ccx_iface;
+    EXPECT_EQ(ccx->qvx_ccx_build_info(ccx, &info), CCX_ERROR);
+    EXPECT_EQ(info.ret_len, 39);
+    EXPECT_EQ(slice(out, 32, 7), kVersionIe);
+    EXPECT_EQ(slice(out, 39, 25), Bytes(25, 0xEE));
+    EXPECT_TRUE(loggedOnce(mac, "CCX_ERR : qvx_ccx_build_assoc_ie Failed to get RM IE\n", 2, 3));
+    EXPECT_TRUE(loggedOnce(mac, "qvx_ccx_build_info ret=3 ie_len=39", 2, 3));
+}
 
 TEST_F(WlanccxAssoc, BuildInfoWithoutInfoIsRefused) {
     qvx_ccx_interface* ccx = mngr->ccx_iface;

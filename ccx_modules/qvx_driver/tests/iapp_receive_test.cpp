@@ -93,6 +93,10 @@ struct IappCase {
     const char* text; // logged once
     int count;        // rm_request_count of the event; 0: no event
 };
+// Printed as its name: gtest would print its bytes, padding and all.
+void PrintTo(const IappCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WlanccxIappCase : public ConnectedModule, public ::testing::WithParamInterface<IappCase> {};
 
@@ -152,6 +156,10 @@ INSTANTIATE_TEST_SUITE_P(
                          "measurement_mgr_ccx_parse: Frame subType is invalid", 0},
                 IappCase{"NoRequestElementId", concat({kQos, rmRequest({kNoIdElement})}),
                          "Invalid request received \n", 0},
+                // a whole second element, but only one byte of 0x26 was counted
+                IappCase{"BeaconAndAnElementWithoutId",
+                         concat({kQos, rmRequest({element(3), kNoIdElement})}),
+                         "The rm request index 1 and", 1},
                 // three bytes of 0x26, one element
                 IappCase{"TokenOf26", concat({kQos, rmRequest({element(3, {0x26, 0x26})})}),
                          "The rm request index 1 and", 1},

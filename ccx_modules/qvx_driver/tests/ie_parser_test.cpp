@@ -22,6 +22,10 @@ struct SearchCase {
     bool withMatch;
     int foundAt; // -1: not found
 };
+// Printed as its name: gtest would print its bytes, padding and all.
+void PrintTo(const SearchCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class IeSearch : public ::testing::TestWithParam<SearchCase> {
   protected:

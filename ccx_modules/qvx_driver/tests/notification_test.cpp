@@ -47,6 +47,10 @@ struct RefusedCase {
     size_t length;
     const char* text;
 };
+// Printed as its name: gtest would print its bytes, padding and all.
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WlanccxRefusedReport : public WlanccxNotification,
                              public ::testing::WithParamInterface<RefusedCase> {};

@@ -93,6 +93,10 @@ struct FrameCase {
     Bytes bytes;
     const char* text;
 };
+// Printed as its name: gtest would print its bytes, padding and all.
+void PrintTo(const FrameCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WlanccxFrameKinds : public WlanccxReceive, public ::testing::WithParamInterface<FrameCase> {};
 

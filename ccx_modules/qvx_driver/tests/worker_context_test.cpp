@@ -2,6 +2,7 @@
 // mac80211 may from trigger_event), and while it is inside the CCX manager.
 #include <sched.h>
 
+#include <atomic>
 #include <thread>
 
 #include "module_fixture.h"
@@ -73,13 +74,27 @@ class WlanccxWorkerInManager : public ConnectedModule {
     workqueue_struct* wq = nullptr;
 };
 
+// The manager's detach, counted on its way through the hook of the interface.
+std::atomic<int> gDetaches{0};
+void (*gDetach)(qvx_ccx_interface*) = nullptr;
+
+void countedDetach(qvx_ccx_interface* ccx) {
+    ++gDetaches;
+    gDetach(ccx);
+}
+
 TEST_F(WlanccxWorkerInManager, DeinitDetachesOnlyOnceTheWorkerIsOut) {
     constexpr char kDone[] = "De-Initialized QVX Driver";
+    qvx_ccx_interface* ccx = ccxOf(mngr);
+    gDetach = ccx->qvx_ccx_mngr_detach;
+    ccx->qvx_ccx_mngr_detach = countedDetach;
     std::thread deinit = startWhileWorkerInManager(
             [this] { EXPECT_EQ(mngr->qvx_drv_mngr_deinit(mngr), QVX_SUCCESS); }, kDone);
     EXPECT_TRUE(mac.logsWith(kDone).empty());
+    EXPECT_EQ(gDetaches, 0);
     mac.release();
     deinit.join();
+    EXPECT_EQ(gDetaches, 1);
     EXPECT_EQ(ccxOf(mngr), nullptr);
     EXPECT_EQ(mac.logsWith(kRunEnd).size(), 1u);
 }

@@ -19,6 +19,8 @@ uint64_t cv_clock_now_ns(void);
 // error): 1 when it can, 0 when the time passed, -1 with errno set on failure. On the virtual
 // clock it does not wait: when nothing is ready, the clock advances by the time-out.
 int cv_wait_readable(int fd, uint64_t timeout_ms);
+// The same until `fd` can be written without blocking (room, or an error).
+int cv_wait_writable(int fd, uint64_t timeout_ms);
 
 // Test control: switch the virtual clock on (non-zero) or off.
 void cv_clock_set_virtual(int on);

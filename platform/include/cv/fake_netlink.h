@@ -1,7 +1,9 @@
 // Test hook of cv/netlink.h: a fake generic-netlink peer registered in the process answers every
-// socket connected through cv_genl_connect. The socket opens no kernel socket; libnl's send and
-// receive overrides carry the datagrams, so what libnl builds reaches the peer as bytes and its
-// answers take libnl's own receive path (sequence check, ACK, DONE, callbacks).
+// socket connected through cv_genl_connect. libnl's send and receive overrides carry the
+// datagrams, so what libnl builds reaches the peer as bytes and its answers take libnl's own
+// receive path (sequence check, ACK, DONE, callbacks). The socket gets a descriptor of its own,
+// an unbound routing-netlink socket (the one kind the ARM emulator creates) that carries
+// nothing: its blocking mode can be set, and a receive honours it.
 #pragma once
 
 #include <stdint.h>
@@ -27,6 +29,10 @@ class CV_EXPORT FakeNetlinkPeer {
     // Takes one datagram sent on a connected socket; returns the datagrams the socket then
     // receives, in order (each read by one receive call).
     virtual std::vector<Datagram> request(const Datagram& datagram) = 0;
+
+    // A receive on a socket in blocking mode found nothing pending: the kernel would wait there
+    // for a message that never comes. The receive then answers as on a non-blocking socket.
+    virtual void receiveWouldBlock() {}
 };
 
 // Routes every later cv_genl_connect of the process to `peer` (null: to the kernel again).

@@ -75,8 +75,12 @@ class FakeNl80211 : public cv::FakeNetlinkPeer {
     // Every datagram received, controller requests included, as sent.
     std::vector<Datagram> datagrams() const;
 
+    // Receives made in blocking mode with nothing pending (each would wait for ever).
+    int blockingReceives() const;
+
     int connect() override;
     std::vector<Datagram> request(const Datagram& datagram) override;
+    void receiveWouldBlock() override;
 
   private:
     struct Script {
@@ -100,6 +104,7 @@ class FakeNl80211 : public cv::FakeNetlinkPeer {
     std::chrono::milliseconds mHoldLimit{0}; // guarded by mMutex; 0: hold nothing
     bool mHolding = false;                   // guarded by mMutex
     bool mOverlapped = false;                // guarded by mMutex
+    int mBlockingReceives = 0;               // guarded by mMutex
 };
 
 } // namespace cvtest

@@ -164,6 +164,8 @@ TEST_F(RequestTest, GetReadsOnlyWhatIsPending) {
     nl80211_get();
     EXPECT_TRUE(fake->requests().empty());
     EXPECT_EQ(1u, fake->datagrams().size()); // the family resolution only
+    // Its one receive finds nothing: in blocking mode it would wait for ever.
+    EXPECT_EQ(0, fake->blockingReceives());
 }
 
 TEST_F(RequestTest, TwoThreadsRequestingAtOnceTakeTurns) {

@@ -45,23 +45,22 @@ TEST(StationAddress, TextToBytes) {
         int result;
         uint8_t mac[6];
     };
+    // A refused text leaves the caller's address (9s) as it was, fields before the bad one too.
     const Case cases[] = {
             {"00:1a:2B:3c:4d:ff", 0, {0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0xff}},
             {"1:2:3:4:5:6:junk", 0, {1, 2, 3, 4, 5, 6}}, // a seventh field is ignored
-            {"00:1a:2b", -1, {}},
-            {"00:1a:2b:3c:4d:fff", -1, {}},
-            {"00:1a:2b:3c:4d:", -1, {}},
-            {"00:1a:zz:3c:4d:5e", -1, {}},
-            {"", -1, {}},
+            {"00:1a:2b", -1, {9, 9, 9, 9, 9, 9}},
+            {"00:1a:2b:3c:4d:fff", -1, {9, 9, 9, 9, 9, 9}},
+            {"00:1a:2b:3c:4d:", -1, {9, 9, 9, 9, 9, 9}},
+            {"00:1a:zz:3c:4d:5e", -1, {9, 9, 9, 9, 9, 9}},
+            {"", -1, {9, 9, 9, 9, 9, 9}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         std::vector<char> text(c.text, c.text + strlen(c.text) + 1);
         uint8_t mac[6] = {9, 9, 9, 9, 9, 9};
         EXPECT_EQ(c.result, mac_addr_a2n(mac, text.data()));
-        if (c.result == 0) {
-            EXPECT_EQ(0, memcmp(c.mac, mac, 6));
-        }
+        EXPECT_EQ(0, memcmp(c.mac, mac, 6));
     }
 }
 

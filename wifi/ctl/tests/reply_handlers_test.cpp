@@ -69,48 +69,56 @@ TEST_F(WiphyDumpTest, KeepsTheFirstHundredChannels) {
 }
 
 TEST_F(WiphyDumpTest, MalformedFrequencyLeavesTheListUntouched) {
-    const NlAttr shortFreq = NlAttr::nested(0, {NlAttr::u16(1, 2412)});
-    fake->answer(1, {wiphy({{frequency(2412), shortFreq}})});
-    channel_list_t list{};
-    list.count = 1;
-    list.channels[0] = 11;
-    EXPECT_EQ(0, nl80211_get_channels(&list));
-    EXPECT_EQ(1, list.count);
-    EXPECT_EQ(11, list.channels[0]);
-    ASSERT_EQ(1u, logged().size());
-    EXPECT_EQ(0u, logged()[0].rfind("Parse err -", 0));
+    for (const NlAttr& freq : {NlAttr::u16(1, 2412), NlAttr::bytes(1, Bytes(8, 0x01))}) {
+        fake->answer(1, {wiphy({{frequency(2412), NlAttr::nested(0, {freq})}})});
+        log.clear();
+        channel_list_t list{};
+        list.count = 1;
+        list.channels[0] = 11;
+        EXPECT_EQ(0, nl80211_get_channels(&list));
+        EXPECT_EQ(1, list.count);
+        EXPECT_EQ(11, list.channels[0]);
+        ASSERT_EQ(1u, logged().size());
+        EXPECT_EQ(0u, logged()[0].rfind("Parse err -", 0));
+    }
 }
 
 TEST_F(WiphyDumpTest, TraceOnlyAttributesOfAnOddSizeAreSkipped) {
-    const NlAttr oddPower = NlAttr::nested(0, {NlAttr::u32(1, 2417), NlAttr::u16(6, 2000)});
-    const NlAttr rates = NlAttr::nested(2, {NlAttr::nested(0, {NlAttr::u16(1, 10)})});
+    // Each odd attribute ends the message, so that a read of its expected size runs past the
+    // received bytes (caught by the sanitizers); none of them may empty the channel list.
     struct Case {
         const char* name;
-        std::vector<NlAttr> band; // beside the frequencies 2412 and 2417
-        NlAttr wiphyName;
+        std::vector<NlAttr> band;       // the frequencies 2412 and 2417, and what ends the band
+        std::vector<NlAttr> messageEnd; // behind the bands
         const char* logged = nullptr;
     };
-    const NlAttr phy0 = NlAttr::string(2, "phy0");
+    const auto band = [](std::vector<NlAttr> end) {
+        end.insert(end.begin(), NlAttr::nested(1, {frequency(2412), frequency(2417)}));
+        return end;
+    };
+    const NlAttr emptyPower = NlAttr::nested(
+            1, {frequency(2412), NlAttr::nested(0, {NlAttr::u32(1, 2417), NlAttr::bytes(6, {})})});
     const Case cases[] = {
-            {"MCS set of 15 bytes", {NlAttr::bytes(3, Bytes(15, 0xff))}, phy0},
-            {"MCS set of 17 bytes", {NlAttr::bytes(3, Bytes(17, 0xff))}, phy0},
-            {"HT capability as u32", {NlAttr::u32(4, 0x19ef)}, phy0},
-            {"A-MPDU factor as u32", {NlAttr::u32(5, 7)}, phy0},
-            {"A-MPDU density as u32", {NlAttr::u32(6, 9)}, phy0},
-            {"bitrate as u16", {rates}, phy0},
-            {"name without its NUL", {}, NlAttr::bytes(2, {'p', 'h', 'y'})},
+            {"MCS set of 2 bytes", band({NlAttr::bytes(3, Bytes(2, 0xff))}), {}},
+            {"empty HT capability", band({NlAttr::bytes(4, {})}), {}},
+            {"empty A-MPDU factor", band({NlAttr::bytes(5, {})}), {}},
+            {"empty A-MPDU density", band({NlAttr::bytes(6, {})}), {}},
+            {"empty bitrate",
+             band({NlAttr::nested(2, {NlAttr::nested(0, {NlAttr::bytes(1, {})})})}),
+             {}},
+            {"empty maximum TX power", {emptyPower}, {}},
+            {"name without its NUL", band({}), {NlAttr::bytes(2, {'p', 'h', 'y'})}},
             // The same factor in its own size is traced: the one line of the dump that is logged.
             {"A-MPDU factor as u8",
-             {NlAttr::u8(5, 7)},
-             phy0,
+             band({NlAttr::u8(5, 7)}),
+             {},
              "\t\tMaximum RX AMPDU length: unrecognized bytes (exponent: 7)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<NlAttr> band = c.band;
-        band.push_back(NlAttr::nested(1, {frequency(2412), frequency(2417)}));
-        fake->answer(1,
-                     {encodeAttrs({c.wiphyName, NlAttr::nested(22, {NlAttr::nested(0, band)})})});
+        std::vector<NlAttr> message = {NlAttr::nested(22, {NlAttr::nested(0, c.band)})};
+        message.insert(message.end(), c.messageEnd.begin(), c.messageEnd.end());
+        fake->answer(1, {encodeAttrs(message)});
         log.clear();
         channel_list_t list{};
         EXPECT_EQ(0, nl80211_get_channels(&list));
@@ -120,15 +128,6 @@ TEST_F(WiphyDumpTest, TraceOnlyAttributesOfAnOddSizeAreSkipped) {
         EXPECT_EQ(c.logged ? std::vector<std::string>{c.logged} : std::vector<std::string>{},
                   logged());
     }
-
-    // A maximum TX power of two bytes beside a frequency.
-    fake->answer(1, {wiphy({{frequency(2412), oddPower}})});
-    log.clear();
-    channel_list_t list{};
-    EXPECT_EQ(0, nl80211_get_channels(&list));
-    EXPECT_EQ(2, list.count);
-    EXPECT_EQ(2, list.channels[1]);
-    EXPECT_TRUE(logged().empty());
 }
 
 TEST_F(WiphyDumpTest, NoBandsLeavesTheListUntouched) {

@@ -1,5 +1,6 @@
 // drvlogcollect and fwlogcollect as programs, each in a child process with its own device root
 // and the virtual clock.
+#include <android-base/unique_fd.h>
 #include <android/log.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -69,7 +70,7 @@ class CollectorProgram : public ::testing::Test {
     // drvlogcollect cannot open its output: status 1 and the one error line.
     void expectOutputRefused() const {
         const cvtest::ChildResult result =
-                cvtest::runChild({DRVLOGCOLLECT}, options().env, seconds(30));
+                cvtest::runChild({DRVLOGCOLLECT}, options().env, seconds(10));
         EXPECT_EQ(1, result.exitCode);
         EXPECT_EQ(std::vector<cvtest::LogLine>(
                           {{ANDROID_LOG_ERROR, "WL_LOGGER", "Could not open output log file"}}),
@@ -131,6 +132,27 @@ TEST_F(CollectorProgram, LinkAtTheOutputNameIsRefusedAndItsTargetUntouched) {
     }
     expectOutputRefused();
     EXPECT_EQ("keep", root.read("/data/precious"));
+}
+
+TEST_F(CollectorProgram, FifoAtTheOutputNameIsRefusedAndNothingWrittenToIt) {
+    // Nobody holds the FIFO (a write would block once it is full), or a reader holds it.
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held for reading" : "not held");
+        root.makeDir(kLogDir);
+        root.write(kDriverNode, std::string(4096, 'd'));
+        std::vector<android::base::unique_fd> readers;
+        const time_t now = time(nullptr);
+        for (const std::string& name :
+             namesBetween("driver_debug_%Y_%m_%d_%H_%M_%S.log", now, now + 15)) {
+            root.makeFifo(name);
+            if (held) readers.emplace_back(open(root.path(name).c_str(), O_RDONLY | O_NONBLOCK));
+        }
+        expectOutputRefused();
+        char byte;
+        for (const auto& reader : readers)
+            EXPECT_EQ(0, read(reader.get(), &byte, 1)); // empty, and no writer left
+        root.remove(kLogDir);
+    }
 }
 
 TEST_F(CollectorProgram, FailedWriteEndsWithStatus1AndKeepsWhatWasWritten) {

@@ -1,7 +1,10 @@
 // The collectors' pass loop in the test process, on the virtual clock.
 #include <android/log.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +14,19 @@
 #include "cvtest/device_root.h"
 #include "cvtest/log_capture.h"
 #include "log_collector.h"
+
+// The test program is linked with --wrap=write: while `gShortWrites` is set, a write to a
+// regular file takes at most 7 bytes, as a write to a nearly full disk takes what fits.
+std::atomic<bool> gShortWrites{false};
+
+extern "C" ssize_t __real_write(int fd, const void* data, size_t size);
+// Visible: the linker binds shared libraries' calls of write to it as well.
+extern "C" __attribute__((visibility("default"))) ssize_t __wrap_write(int fd, const void* data,
+                                                                       size_t size) {
+    struct stat kind {};
+    if (gShortWrites && fstat(fd, &kind) == 0 && S_ISREG(kind.st_mode) && size > 7) size = 7;
+    return __real_write(fd, data, size);
+}
 
 namespace {
 
@@ -99,6 +115,17 @@ TEST_P(CollectorPasses, EveryPassCopiesWhatTheNodeReturnsFromItsStart) {
     // Byte counts are level 0: only the reopen message reaches the log.
     EXPECT_EQ(std::vector<LogLine>({{ANDROID_LOG_ERROR, "WL_LOGGER", GetParam().reopen}}),
               log.lines());
+}
+
+TEST_P(CollectorPasses, ShortWritesAreContinuedToTheEnd) {
+    const std::string hundred(100, 'k');
+    root.write(GetParam().node, hundred);
+    gShortWrites = true;
+    EXPECT_EQ(0, run(3));
+    gShortWrites = false;
+    const std::vector<std::string> files = outputs();
+    ASSERT_EQ(1u, files.size());
+    EXPECT_EQ(hundred + hundred, root.read(files[0]));
 }
 
 TEST_P(CollectorPasses, NodeThatCannotBeReadIsClosedAndReopened) {

@@ -4,10 +4,9 @@
 // wait for a request byte passes its 30 seconds at once when no byte is there: clients send their
 // requests before the chunk they ask for is written.
 #include <android-base/unique_fd.h>
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,10 +16,15 @@
 
 #include "cvtest/child.h"
 #include "cvtest/device_root.h"
+#include "relay_client.h"
 
 namespace {
 
 using android::base::unique_fd;
+using relaytest::connectClient;
+using relaytest::freePort;
+using relaytest::receiveAll;
+using relaytest::reset;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 using SteadyClock = std::chrono::steady_clock;
@@ -38,60 +42,6 @@ const std::string kEof = "\n EOF encountered \n\n\n";
 
 // A log file that fits in the relay's send buffer but not in a 4 KiB receive buffer.
 constexpr size_t kEndSize = 12 * 1024;
-
-// A loopback port that nothing listens on now.
-int freePort() {
-    unique_fd probe(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof(address);
-    if (bind(probe.get(), reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        getsockname(probe.get(), reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-        ADD_FAILURE() << "no free port";
-    }
-    return ntohs(address.sin_port);
-}
-
-// Connects to the relay once it listens; a `receiveBuffer` other than 0 is set before connecting.
-unique_fd connectClient(int port, int receiveBuffer = 0) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    const auto deadline = SteadyClock::now() + kLimit;
-    while (SteadyClock::now() < deadline) {
-        unique_fd client(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        const timeval timeout{30, 0};
-        setsockopt(client.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-        if (receiveBuffer != 0) {
-            setsockopt(client.get(), SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
-        }
-        if (connect(client.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
-            return client;
-        std::this_thread::sleep_for(milliseconds(5));
-    }
-    ADD_FAILURE() << "relay does not listen on " << port;
-    return {};
-}
-
-// Everything the client receives until the relay closes the connection.
-std::string receiveAll(int client) {
-    std::string data;
-    char buf[4096];
-    ssize_t n;
-    while ((n = recv(client, buf, sizeof(buf), 0)) > 0)
-        data.append(buf, static_cast<size_t>(n));
-    EXPECT_EQ(0, n) << "connection not ended: " << strerror(errno);
-    return data;
-}
-
-// Closes the connection with a reset.
-void reset(unique_fd& client) {
-    const linger abort{1, 0};
-    setsockopt(client.get(), SOL_SOCKET, SO_LINGER, &abort, sizeof(abort));
-    client.reset();
-}
 
 class RelayProgram : public ::testing::Test {
   protected:
@@ -303,33 +253,54 @@ TEST_F(RelayProgram, RequestsLeftUnreadAtTheEndLoseNoByte) {
     // More requests than chunks, at once; the file outgrows what the client's small receive
     // buffer takes, so the rest waits in the relay's send buffer when the end is reached.
     ASSERT_EQ(32, ::send(client.get(), std::string(32, 'r').data(), 32, 0));
-    std::string data(kEndSize, '\0');
-    for (size_t i = 0; i < data.size(); ++i)
-        data[i] = static_cast<char>(i * 13 + i / 512);
+    const std::string data = relaytest::pattern(kEndSize);
     ASSERT_EQ(static_cast<ssize_t>(data.size()), write(writer.get(), data.data(), data.size()));
     writer.reset();
-    ASSERT_TRUE(relay.waitForOutput(kEof, kLimit)) << relay.out();
-    // The relay stays until the client closes.
-    EXPECT_FALSE(relay.wait(milliseconds(300)));
+    // The client stays silent and open: the relay ends within its time-out all the same.
+    expectExit(relay, 0);
 
     const std::string received = receiveAll(client.get());
     EXPECT_EQ(data.size(), received.size());
     EXPECT_TRUE(data == received);
-    client.reset();
-    expectExit(relay, 0);
 }
 
-TEST_F(RelayProgram, ClientThatVanishesIsDroppedAndTheRunGoesOn) {
+TEST_F(RelayProgram, ClientThatKeepsSendingAfterTheEndCannotHoldTheRelay) {
     cvtest::Child relay = start(std::to_string(port));
     unique_fd client = connectClient(port);
     unique_fd writer = openWriter();
+    // Requests without end, from before the first chunk until after the end of the file: the
+    // relay always has bytes to read, so only a time-out for the whole end wait lets it go.
+    const std::string block(1024, 'r');
+    ASSERT_EQ(1024, ::send(client.get(), block.data(), block.size(), 0));
+    std::thread requests([fd = client.get(), &block] {
+        while (::send(fd, block.data(), block.size(), MSG_NOSIGNAL) > 0) {
+        }
+    });
+    const std::string data = relaytest::pattern(2500);
+    ASSERT_EQ(2500, write(writer.get(), data.data(), data.size()));
+    writer.reset();
+
+    const std::string received = receiveAll(client.get(), true);
+    const bool ended = relay.wait(seconds(10));
+    if (!ended) relay.kill(SIGKILL);
+    shutdown(client.get(), SHUT_RDWR);
+    requests.join();
+    ASSERT_TRUE(ended) << relay.out();
+    EXPECT_EQ(0, relay.result().exitCode);
+    EXPECT_TRUE(data == received) << received.size() << relay.out();
+}
+
+TEST_F(RelayProgram, ClientGoneWhileSendingIsCaughtAsSigpipeAndTheRunGoesOn) {
+    cvtest::Child relay = start(std::to_string(port));
+    unique_fd client = connectClient(port);
+    unique_fd writer = openWriter();
+    // Requests for later chunks, then a close with nothing unread: the first chunk reaches a
+    // closed socket, whose reset makes the next send fail with EPIPE.
     ASSERT_EQ(20, ::send(client.get(), std::string(20, 'r').data(), 20, 0));
-    const std::string chunk(1024, 'c');
-    feed(relay, writer.get(), chunk, 1024);
     client.reset();
-    int total = 1024;
-    while (relay.out().find("Send failed!") == std::string::npos &&
-           relay.out().find("Client disconnected") == std::string::npos && total < 20 * 1024) {
+    const std::string chunk(1024, 'c');
+    int total = 0;
+    while (relay.out().find("Send failed!") == std::string::npos && total < 20 * 1024) {
         total += 1024;
         feed(relay, writer.get(), chunk, total);
     }
@@ -337,8 +308,8 @@ TEST_F(RelayProgram, ClientThatVanishesIsDroppedAndTheRunGoesOn) {
 
     expectExit(relay, 0);
     EXPECT_EQ(0, relay.result().signal);
-    EXPECT_TRUE(relay.out().find("Send failed! 1024 ") != std::string::npos ||
-                relay.out().find("Client disconnected") != std::string::npos)
+    EXPECT_NE(std::string::npos,
+              relay.out().find("FW LOGGER ERROR: sigpipe caught!\r\n\r\nSend failed! 1024 "))
             << relay.out();
     EXPECT_NE(std::string::npos, relay.out().find(kEof));
 }

@@ -1,0 +1,168 @@
+// fwlogrelay's waits, run in the test process on the virtual clock so that the time each run
+// took can be read: 5 seconds before the log file is opened, then 30 seconds for each wait that
+// times out (a request byte, room to send, the client's close at the end).
+#include <android-base/file.h>
+#include <android-base/unique_fd.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+#include "cv/clock.h"
+#include "cvtest/device_root.h"
+#include "fw_log_relay.h"
+#include "relay_client.h"
+
+namespace {
+
+using android::base::unique_fd;
+using relaytest::connectClient;
+using relaytest::receiveAll;
+
+constexpr uint64_t kOpenMs = 5000;
+constexpr uint64_t kTimeOutMs = 30000;
+
+class RelayTimeOuts : public ::testing::Test {
+  protected:
+    RelayTimeOuts() : port(relaytest::freePort()) {
+        root.makeFifo("/log");
+        cv_clock_set_virtual(1);
+    }
+    ~RelayTimeOuts() override {
+        if (mRelay.joinable()) mRelay.detach(); // a failed test; its process ends with it
+        cv_clock_set_virtual(0);
+    }
+
+    // Runs the relay on a thread of its own, its standard output going to a file.
+    void start() {
+        fflush(stdout);
+        mSavedStdout.reset(dup(STDOUT_FILENO));
+        const unique_fd out(open(root.path("/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+        dup2(out.get(), STDOUT_FILENO);
+        mRelay = std::thread([this] {
+            std::string portText = std::to_string(port), path = root.path("/log");
+            char name[] = "fwlogrelay";
+            char* argv[] = {name, portText.data(), path.data(), nullptr};
+            const uint64_t begin = cv_clock_now_ns();
+            mStatus = wlanlog::runRelay(3, argv);
+            mElapsedMs = (cv_clock_now_ns() - begin) / 1000000;
+        });
+    }
+
+    // Waits for the run's end; its exit status. Then `elapsedMs` and `out` hold the run's.
+    int finish() {
+        mRelay.join();
+        fflush(stdout);
+        dup2(mSavedStdout.get(), STDOUT_FILENO);
+        out = root.read("/out");
+        elapsedMs = mElapsedMs;
+        return mStatus;
+    }
+
+    // Opens the log FIFO for writing once the relay opens it for reading.
+    unique_fd openWriter() {
+        for (int i = 0; i < 6000; ++i) {
+            unique_fd fd(open(root.path("/log").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+            if (fd.get() >= 0) {
+                fcntl(fd.get(), F_SETFL, 0);
+                return fd;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ADD_FAILURE() << "relay does not open the log file";
+        return {};
+    }
+
+    cvtest::DeviceRoot root;
+    const int port;
+    uint64_t elapsedMs = 0;
+    std::string out;
+
+  private:
+    std::thread mRelay;
+    unique_fd mSavedStdout;
+    int mStatus = -1;
+    uint64_t mElapsedMs = 0;
+};
+
+TEST_F(RelayTimeOuts, ClientWithoutARequestIsDroppedAfterThirtySeconds) {
+    start();
+    unique_fd client = connectClient(port);
+    unique_fd writer = openWriter();
+    ASSERT_EQ(10, write(writer.get(), "0123456789", 10));
+    writer.reset();
+
+    EXPECT_EQ(0, finish());
+    EXPECT_EQ(kOpenMs + kTimeOutMs, elapsedMs);
+    EXPECT_NE(std::string::npos, out.find("FW LOGGER ERROR: Client disconnected\r\n")) << out;
+    EXPECT_EQ("", receiveAll(client.get()));
+}
+
+TEST_F(RelayTimeOuts, SilentClientIsWaitedForThirtySecondsAtTheEnd) {
+    start();
+    unique_fd client = connectClient(port);
+    unique_fd writer = openWriter();
+    ASSERT_EQ(1, send(client.get(), "r", 1, 0));
+    ASSERT_EQ(10, write(writer.get(), "0123456789", 10));
+    writer.reset();
+
+    EXPECT_EQ(0, finish());
+    EXPECT_EQ(kOpenMs + kTimeOutMs, elapsedMs);
+    EXPECT_EQ("0123456789", receiveAll(client.get()));
+}
+
+// The end wait is bounded as a whole: a wait that restarted with each read would end 30 seconds
+// after the client's last byte, later than 30 seconds after the end of the file.
+TEST_F(RelayTimeOuts, ClientThatKeepsSendingIsWaitedForThirtySecondsInAll) {
+    start();
+    unique_fd client = connectClient(port);
+    const timeval sendLimit{1, 0};
+    setsockopt(client.get(), SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof(sendLimit));
+    // Requests far beyond the file's three chunks, then more for a few seconds.
+    const std::string block(1024, 'r');
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(1024, send(client.get(), block.data(), block.size(), 0));
+    std::thread requests([&client, &block] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < until &&
+               send(client.get(), block.data(), block.size(), MSG_NOSIGNAL) > 0) {
+        }
+    });
+    unique_fd writer = openWriter();
+    const std::string data = relaytest::pattern(2500);
+    EXPECT_EQ(2500, write(writer.get(), data.data(), data.size()));
+    writer.reset();
+
+    const std::string received = receiveAll(client.get(), true);
+    EXPECT_EQ(0, finish());
+    requests.join();
+    EXPECT_EQ(kOpenMs + kTimeOutMs, elapsedMs);
+    EXPECT_TRUE(data == received) << received.size();
+}
+
+TEST_F(RelayTimeOuts, ClientThatStopsReadingIsDroppedAfterThirtySecondsWithoutRoom) {
+    start();
+    // A small receive buffer, never read, and a file far larger than both sockets' buffers.
+    unique_fd client = connectClient(port, 4096);
+    constexpr size_t kChunks = 8192; // 8 MiB, beyond the 4 MiB a send buffer grows to
+    ASSERT_EQ(static_cast<ssize_t>(kChunks),
+              send(client.get(), std::string(kChunks, 'r').data(), kChunks, 0));
+    unique_fd writer = openWriter();
+    std::thread feeder([&writer] {
+        const std::string data = relaytest::pattern(kChunks * 1024);
+        EXPECT_EQ(static_cast<ssize_t>(data.size()), write(writer.get(), data.data(), data.size()));
+        writer.reset();
+    });
+
+    EXPECT_EQ(0, finish());
+    feeder.join();
+    EXPECT_EQ(kOpenMs + kTimeOutMs, elapsedMs);
+    EXPECT_NE(std::string::npos, out.find("Send failed! ")) << out.substr(0, 2000);
+    EXPECT_EQ(std::string::npos, out.find("Client disconnected"));
+    EXPECT_NE(std::string::npos, out.find("\n EOF encountered \n\n\n"));
+}
+
+} // namespace
