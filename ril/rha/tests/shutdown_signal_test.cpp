@@ -131,8 +131,10 @@ std::promise<void> gBusy;
 std::shared_future<void> gRelease;
 void busyCallback(int) {
     if (gRuns++ == 0) {
+        // A share of its own: the thread may still be inside the wait when the process exits.
+        const std::shared_future<void> release = gRelease;
         gBusy.set_value();
-        gRelease.wait();
+        release.wait();
     }
 }
 
