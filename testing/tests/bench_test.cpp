@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <semaphore.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace cvtest::bench {
@@ -75,6 +77,31 @@ TEST(BenchFigure, ReportWritesOneFilePerFigure) {
     std::string line;
     ASSERT_TRUE(std::getline(in, line));
     EXPECT_EQ(line, "road/p50 a | 3 us | 2 us | 1.500 | ratio <= 2 | yes");
+}
+
+// `make bench` ends with the summary's status: it prints the whole table, then fails when a
+// figure was not met or none was reported.
+TEST(BenchSummary, FailsAfterTheTableWhenAFigureIsNotMet) {
+    const std::string dir = std::string(std::getenv("CV_DEVICE_ROOT")) + "/summary";
+    const std::string out = std::string(std::getenv("CV_DEVICE_ROOT")) + "/summary.txt";
+    const auto summarise = [&] {
+        const int status =
+                std::system((std::string(BENCH_SUMMARY) + " " + dir + " >" + out).c_str());
+        std::ifstream in(out);
+        return std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                              std::string(std::istreambuf_iterator<char>(in), {}));
+    };
+    EXPECT_EQ(summarise().first, 1); // no figure at all
+    ::setenv("CV_BENCH_FIGURES", dir.c_str(), 1);
+    report({"a p50", 3, 2, "us", Goal::RatioAtMost, 2});
+    report({"b count", 0, 0, "ticks", Goal::AtMost, 0});
+    EXPECT_EQ(summarise().first, 0);
+    report({"c p99", 5, 2, "us", Goal::RatioAtMost, 2});
+    report({"d fps", 900, 1000, "frames/s", Goal::RatioAtLeast, 0.8});
+    const auto [status, table] = summarise();
+    EXPECT_EQ(status, 1);
+    for (const char* row : {"a p50 ", "b count ", "c p99 ", "d fps ", "1 of 4 figures not met"})
+        EXPECT_NE(table.find(row), std::string::npos) << row << " in\n" << table;
 }
 
 // What `log` writes to standard error.
