@@ -61,6 +61,18 @@ TEST(BenchFigure, GoalsAndRows) {
             {{"idle cost", 0, 0, "ticks", Goal::AtMost, 0},
              true,
              "idle cost | 0 ticks | - | - | <= 0 ticks | yes"},
+            {{"p50", 36.35, 24.2, "us", Goal::RatioAtMost, 1.5},
+             false,
+             "p50 | 36.35 us | 24.2 us | 1.502 | ratio <= 1.5 | NO"},
+            {{"line bytes", 319523, 319522, "bytes", Goal::Exactly, 0},
+             false,
+             "line bytes | 319523 bytes | 319522 bytes | 1.000 | = reference | NO"},
+            {{"line bytes", 319521, 319522, "bytes", Goal::Exactly, 0},
+             false,
+             "line bytes | 319521 bytes | 319522 bytes | 1.000 | = reference | NO"},
+            {{"pauses", 6048, 6048, "ms", Goal::Exactly, 0},
+             true,
+             "pauses | 6048 ms | 6048 ms | 1.000 | = reference | yes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);

@@ -35,6 +35,7 @@ enum class Goal {
     RatioAtLeast, // measured / reference >= target
     AddedAtMost,  // measured - reference <= target (in the figure's unit)
     AtMost,       // measured <= target; the figure has no reference
+    Exactly,      // measured == reference: a count that the road makes by definition
 };
 
 struct Figure {
