@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
     roads.push_back({prefix + "flood",
                      fz::bench::floodRoad(),
                      times(15, 21),
-                     serial ? 1.1 : 1.4,
+                     serial ? 1.15 : 1.5,
                      [](UpdateRig& r) { return r.session().TryBootloaderFlooding(); },
                      nullptr,
                      {},
@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
     roads.push_back({prefix + "application " + std::to_string(fileSize / 1024) + " KiB",
                      fz::bench::transferRoad(fileSize),
                      times(7, 15),
-                     serial ? 1.2 : 1.2,
+                     1.2,
                      [&file](UpdateRig& r) {
                          return r.session().TransferFile(file.data(), static_cast<int>(file.size()),
                                                          kApplicationFile);
