@@ -175,11 +175,20 @@ TEST(BenchThreadCost, CountsAThreadsCpuTimeAndWakeUpsUntilItEnds) {
     sem_wait(&done);
     const ThreadCost woken = threadCost(tid);
     EXPECT_GE(woken.wakeUps - spun.wakeUps, 5);
+    // On its way to the semaphore, then waiting there.
+    ThreadCost waiting = woken;
+    for (int i = 0; i < 5000 && waiting.state != 'S'; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        waiting = threadCost(tid);
+    }
+    EXPECT_EQ(waiting.state, 'S');
+    EXPECT_EQ(threadCost(gettid()).state, 'R');
 
     sem_post(&wake);
     worker.join();
     EXPECT_EQ(threadCost(tid).ticks, -1);
     EXPECT_EQ(threadCost(tid).wakeUps, -1);
+    EXPECT_EQ(threadCost(tid).state, 0);
     sem_destroy(&wake);
     sem_destroy(&done);
 }
