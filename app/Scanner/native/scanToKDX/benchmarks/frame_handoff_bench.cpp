@@ -4,10 +4,10 @@
 // libKDX asking for the frame again in each notification; and the frames per second the road
 // sustains when the camera delivers them as fast as they are taken. Each figure is measured
 // against the floor (floor.h), interleaved with the road in the same run. A hand-off runs on the
-// camera's thread alone, so its floor runs on one thread on the same CPU and copies into the
-// buffer libKDX asked for. Frames back to back also wake the thread that asks for the next: the
-// road's two threads and the floor's two are kept on the same two CPUs, one each, so that road
-// and floor are compared placed alike (cvtest::bench::cpuPair).
+// camera's thread alone, so its floor runs there too, woken for it as for a frame, and copies
+// into the buffer libKDX asked for. Frames back to back also wake the thread that asks for the
+// next: the road's two threads and the floor's two are kept on the same two CPUs, one each, so that
+// road and floor are compared placed alike (cvtest::bench::cpuPair).
 #include <stdio.h>
 #include <string.h>
 #include <sys/resource.h>
@@ -132,6 +132,18 @@ struct Road {
         throw std::runtime_error("no frame was taken");
     }
 
+    // One hand-off of the floor, made on the camera's thread as the road's are: woken for a
+    // delivery by the test camera service, on the same CPU. Answers its ns.
+    int64_t floorHandOff() {
+        int64_t ns = -1;
+        unit.cameras.streamPreviewFrames(kCamera, frame, [&] {
+            ns = floor.handOff(client.buffer);
+            return false; // no frame: the floor stands in for it
+        });
+        if (ns < 0) throw std::runtime_error("the camera's thread took no job");
+        return ns;
+    }
+
     // Frames back to back until `count` were taken; answers the seconds it took, timed on the
     // camera's thread from the first frame on (handing the stream to that thread is the test
     // service's, not the road's).
@@ -171,7 +183,7 @@ void handOff(benchmark::State& state, Road* road) {
     for (auto _ : state) {
         const int64_t ns = road->handOff();
         road->road.add(ns);
-        road->reference.add(road->floor.handOff(road->client.buffer));
+        road->reference.add(road->floorHandOff());
         state.SetIterationTime(static_cast<double>(ns) / 1e9);
     }
     state.counters["floor_p50_us"] = road->reference.percentile(50) / 1e3;
@@ -219,7 +231,7 @@ int run(int argc, char** argv) {
     printf("threads: sending on CPU %d, receiving on CPU %d\n", cpus.sender, cpus.receiver);
     Road road(size, cpus);
 
-    const int64_t frames = cb::scaled(2000, 30);
+    const int64_t frames = cb::scaled(20000, 30);
     road.road.reserve(static_cast<size_t>(frames));
     road.reference.reserve(static_cast<size_t>(frames));
     const int rounds = static_cast<int>(cb::scaled(500, 2));
