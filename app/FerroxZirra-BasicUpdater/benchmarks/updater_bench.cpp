@@ -177,8 +177,8 @@ int main(int argc, char** argv) {
                      {}});
     roads.push_back({prefix + "application " + std::to_string(fileSize / 1024) + " KiB",
                      fz::bench::transferRoad(fileSize),
-                     times(7, 15),
-                     1.2,
+                     times(11, 15),
+                     serial ? 1.15 : 1.2,
                      [&file](UpdateRig& r) {
                          return r.session().TransferFile(file.data(), static_cast<int>(file.size()),
                                                          kApplicationFile);
