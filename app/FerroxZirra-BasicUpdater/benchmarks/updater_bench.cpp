@@ -32,6 +32,7 @@ using fz::bench::UpdateRig;
 
 constexpr uint8_t kUpdaterFile = 1;
 constexpr uint8_t kApplicationFile = 2;
+
 std::vector<uint8_t> applicationFile(size_t size) {
     std::vector<uint8_t> data(size);
     for (size_t i = 0; i < size; ++i)
