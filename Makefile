@@ -41,11 +41,12 @@ fuzz: build-fuzz
 	CV_FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --preset fuzz -j 1; status=$$?; \
 	cat out/build/fuzz/fuzz/results/*; exit $$status
 
-# Every benchmark in full, one at a time, then one table of the figures they reported.
+# Every benchmark in full, one at a time, then one table of the figures they reported; fails
+# when a benchmark failed or a figure was not met, once the whole table is printed.
 bench: build
 	rm -rf out/build/default/bench/figures
 	CV_BENCH_FULL=1 ctest --preset default -L bench -j 1 --output-on-failure; status=$$?; \
-	scripts/bench-summary out/build/default/bench/figures; exit $$status
+	scripts/bench-summary out/build/default/bench/figures || status=1; exit $$status
 
 format:
 	scripts/format.sh

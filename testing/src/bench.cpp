@@ -48,6 +48,8 @@ bool met(const Figure& figure) {
             return figure.measured - figure.reference <= figure.target;
         case Goal::AtMost:
             return figure.measured <= figure.target;
+        case Goal::Exactly:
+            return figure.measured == figure.reference;
     }
     return false;
 }
@@ -57,7 +59,9 @@ namespace {
 std::string number(double value, const std::string& unit) {
     if (std::isnan(value)) return "-";
     char text[64];
-    std::snprintf(text, sizeof(text), "%.4g %s", value, unit.c_str());
+    // Whole counts in full, so that a figure judged exactly shows where it is off.
+    const bool whole = value == std::trunc(value) && std::fabs(value) < 1e15;
+    std::snprintf(text, sizeof(text), whole ? "%.0f %s" : "%.4g %s", value, unit.c_str());
     return text;
 }
 
@@ -75,6 +79,9 @@ std::string target(const Figure& figure) {
             break;
         case Goal::AtMost:
             std::snprintf(text, sizeof(text), "<= %g %s", figure.target, figure.unit.c_str());
+            break;
+        case Goal::Exactly:
+            std::snprintf(text, sizeof(text), "= reference");
             break;
     }
     return text;

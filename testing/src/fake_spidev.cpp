@@ -4,6 +4,8 @@
 #include <string.h>
 #include <sys/ioctl.h>
 
+#include <algorithm>
+
 namespace cvtest {
 
 namespace {
@@ -117,9 +119,15 @@ std::vector<unsigned long> FakeSpidev::requests() const {
     return mRequests;
 }
 
-std::vector<FakeSpidev::Transfer> FakeSpidev::transfers() const {
+std::vector<FakeSpidev::Transfer> FakeSpidev::transfers(size_t from) const {
     std::lock_guard<std::mutex> lock(mMutex);
-    return mTransfers;
+    return {mTransfers.begin() + static_cast<std::ptrdiff_t>(std::min(from, mTransfers.size())),
+            mTransfers.end()};
+}
+
+size_t FakeSpidev::transferCount() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mTransfers.size();
 }
 
 uint64_t FakeSpidev::clockedBytes() const {

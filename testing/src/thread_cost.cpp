@@ -28,21 +28,23 @@ std::string taskFile(pid_t tid, const char* name) {
     return "/proc/self/task/" + std::to_string(tid) + "/" + name;
 }
 
-// utime + stime: fields 14 and 15 of the stat line, the 12th and 13th after the name's ')'.
-int64_t cpuTicks(pid_t tid) {
+// The state (field 3 of the stat line, the first after the name's ')') and utime + stime
+// (fields 14 and 15, the 12th and 13th); false when the thread is gone.
+bool readStat(pid_t tid, char* state, int64_t* ticks) {
     std::ifstream in(taskFile(tid, "stat"));
     std::string line;
-    if (!std::getline(in, line)) return -1;
+    if (!std::getline(in, line)) return false;
     const size_t nameEnd = line.rfind(')');
-    if (nameEnd == std::string::npos) return -1;
+    if (nameEnd == std::string::npos) return false;
     std::istringstream fields(line.substr(nameEnd + 1));
     std::string field;
-    int64_t ticks = 0;
+    *ticks = 0;
     for (int i = 1; i <= 13 && fields >> field; ++i) {
-        if (i >= 12) ticks += std::strtoll(field.c_str(), nullptr, 10);
-        if (i == 13) return ticks;
+        if (i == 1) *state = field[0];
+        if (i >= 12) *ticks += std::strtoll(field.c_str(), nullptr, 10);
+        if (i == 13) return true;
     }
-    return -1;
+    return false;
 }
 
 int64_t contextSwitches(pid_t tid) {
@@ -63,8 +65,10 @@ int64_t contextSwitches(pid_t tid) {
 } // namespace
 
 ThreadCost threadCost(pid_t tid) {
-    ThreadCost cost{cpuTicks(tid), contextSwitches(tid)};
-    if (cost.ticks < 0 || cost.wakeUps < 0) return {};
+    ThreadCost cost;
+    if (!readStat(tid, &cost.state, &cost.ticks)) return {};
+    cost.wakeUps = contextSwitches(tid);
+    if (cost.wakeUps < 0) return {};
     return cost;
 }
 

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <semaphore.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace cvtest::bench {
@@ -59,6 +61,18 @@ TEST(BenchFigure, GoalsAndRows) {
             {{"idle cost", 0, 0, "ticks", Goal::AtMost, 0},
              true,
              "idle cost | 0 ticks | - | - | <= 0 ticks | yes"},
+            {{"p50", 36.35, 24.2, "us", Goal::RatioAtMost, 1.5},
+             false,
+             "p50 | 36.35 us | 24.2 us | 1.502 | ratio <= 1.5 | NO"},
+            {{"line bytes", 319523, 319522, "bytes", Goal::Exactly, 0},
+             false,
+             "line bytes | 319523 bytes | 319522 bytes | 1.000 | = reference | NO"},
+            {{"line bytes", 319521, 319522, "bytes", Goal::Exactly, 0},
+             false,
+             "line bytes | 319521 bytes | 319522 bytes | 1.000 | = reference | NO"},
+            {{"pauses", 6048, 6048, "ms", Goal::Exactly, 0},
+             true,
+             "pauses | 6048 ms | 6048 ms | 1.000 | = reference | yes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
@@ -75,6 +89,31 @@ TEST(BenchFigure, ReportWritesOneFilePerFigure) {
     std::string line;
     ASSERT_TRUE(std::getline(in, line));
     EXPECT_EQ(line, "road/p50 a | 3 us | 2 us | 1.500 | ratio <= 2 | yes");
+}
+
+// `make bench` ends with the summary's status: it prints the whole table, then fails when a
+// figure was not met or none was reported.
+TEST(BenchSummary, FailsAfterTheTableWhenAFigureIsNotMet) {
+    const std::string dir = std::string(std::getenv("CV_DEVICE_ROOT")) + "/summary";
+    const std::string out = std::string(std::getenv("CV_DEVICE_ROOT")) + "/summary.txt";
+    const auto summarise = [&] {
+        const int status =
+                std::system((std::string(BENCH_SUMMARY) + " " + dir + " >" + out).c_str());
+        std::ifstream in(out);
+        return std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                              std::string(std::istreambuf_iterator<char>(in), {}));
+    };
+    EXPECT_EQ(summarise().first, 1); // no figure at all
+    ::setenv("CV_BENCH_FIGURES", dir.c_str(), 1);
+    report({"a p50", 3, 2, "us", Goal::RatioAtMost, 2});
+    report({"b count", 0, 0, "ticks", Goal::AtMost, 0});
+    EXPECT_EQ(summarise().first, 0);
+    report({"c p99", 5, 2, "us", Goal::RatioAtMost, 2});
+    report({"d fps", 900, 1000, "frames/s", Goal::RatioAtLeast, 0.8});
+    const auto [status, table] = summarise();
+    EXPECT_EQ(status, 1);
+    for (const char* row : {"a p50 ", "b count ", "c p99 ", "d fps ", "1 of 4 figures not met"})
+        EXPECT_NE(table.find(row), std::string::npos) << row << " in\n" << table;
 }
 
 // What `log` writes to standard error.
@@ -136,11 +175,20 @@ TEST(BenchThreadCost, CountsAThreadsCpuTimeAndWakeUpsUntilItEnds) {
     sem_wait(&done);
     const ThreadCost woken = threadCost(tid);
     EXPECT_GE(woken.wakeUps - spun.wakeUps, 5);
+    // On its way to the semaphore, then waiting there.
+    ThreadCost waiting = woken;
+    for (int i = 0; i < 5000 && waiting.state != 'S'; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        waiting = threadCost(tid);
+    }
+    EXPECT_EQ(waiting.state, 'S');
+    EXPECT_EQ(threadCost(gettid()).state, 'R');
 
     sem_post(&wake);
     worker.join();
     EXPECT_EQ(threadCost(tid).ticks, -1);
     EXPECT_EQ(threadCost(tid).wakeUps, -1);
+    EXPECT_EQ(threadCost(tid).state, 0);
     sem_destroy(&wake);
     sem_destroy(&done);
 }

@@ -79,8 +79,7 @@ UpdateRig::Clocks UpdateRig::clocks() {
 }
 
 UpdateRig::Counts UpdateRig::counts() const {
-    if (mSerial == nullptr)
-        return {mSpi->spi().clockedBytes(), 0, 0, mSpi->spi().transfers().size()};
+    if (mSerial == nullptr) return {mSpi->spi().clockedBytes(), 0, 0, mSpi->spi().transferCount()};
     const cvtest::FakeSerialLine& line = mSerial->line();
     const size_t unitBytes = line.receivedCount();
     return {unitBytes + line.sentCount(), unitBytes, line.answerCount(), 0};
@@ -89,9 +88,8 @@ UpdateRig::Counts UpdateRig::counts() const {
 Cost UpdateRig::costSince(const Counts& before, const Clocks& start, const Clocks& end) {
     const Counts after = counts();
     if (mSpi != nullptr) {
-        std::vector<cvtest::FakeSpidev::Transfer> all = mSpi->spi().transfers();
-        mLastSpi.assign(all.begin() + static_cast<std::ptrdiff_t>(before.transfers),
-                        all.begin() + static_cast<std::ptrdiff_t>(after.transfers));
+        mLastSpi = mSpi->spi().transfers(before.transfers);
+        mLastSpi.resize(after.transfers - before.transfers);
     } else {
         const cvtest::FakeSerialLine& line = mSerial->line();
         const cvtest::FakeSerialLine::Bytes unit = line.received();

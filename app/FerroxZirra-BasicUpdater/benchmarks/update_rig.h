@@ -44,7 +44,7 @@ class UpdateRig {
     std::vector<uint8_t> image(uint8_t fileType);
 
     // Runs `call` and measures it. Only the call lies between the clock readings: the rig's
-    // counts (on SPI a copy of every transfer so far) are read before and after them.
+    // counts (on SPI a copy of the call's transfers) are read before and after them.
     template <class F>
     Cost measure(F call) {
         const Counts before = counts();

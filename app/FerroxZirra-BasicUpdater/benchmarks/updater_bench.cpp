@@ -1,11 +1,17 @@
 // The bootloader session's roads on one transport (argument "serial" or "spi"): flooding the
-// bootloader, a 256 KiB application file, Execute. Each is measured as pauses on the virtual
-// clock + real time elapsed + line time of what the engine's line clocked, against the same
-// road priced from the frame layouts and the session's fixed pauses (line_model.h) plus the real
-// time of the line's floor (line_floor.h, spi_floor.h), measured in turn with the road.
+// bootloader, a 256 KiB application file, Execute. A road's line bytes and pauses are the
+// session's by definition: the bytes that crossed the engine's line (both ways, so that a stray
+// byte and what the engine answers to it count) and the virtual clock's advance are judged
+// exactly against the road priced from the frame layouts and the session's steps
+// (line_model.h), in every sample. What remains is the updater's own real time, next to the
+// line's floor (line_floor.h, spi_floor.h), the same exchange made again with no updater code,
+// measured in turn with each sample: judged as the median of the samples' real time over their
+// floor's.
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 #include <functional>
 #include <string>
@@ -26,7 +32,6 @@ using fz::bench::UpdateRig;
 
 constexpr uint8_t kUpdaterFile = 1;
 constexpr uint8_t kApplicationFile = 2;
-constexpr double kTarget = 1.05;
 
 std::vector<uint8_t> applicationFile(size_t size) {
     std::vector<uint8_t> data(size);
@@ -39,22 +44,39 @@ struct RoadCase {
     std::string name;
     Road model;
     int iterations;
+    // The median of the samples' real time over their floor's, at most; set from runs beside a
+    // parallel build (README).
+    double realTarget;
     std::function<int(UpdateRig&)> call;   // measured; answers the session's result
     std::function<bool(UpdateRig&)> check; // after the call, not measured
-    cvtest::bench::Samples samples;        // ns
-    cvtest::bench::Samples floor;          // ns of the line's floor, one per road sample
+    std::vector<Cost> costs;               // one per sample
+    std::vector<double> floorMs;           // real ms of the line's floor, one per sample
     bool failed = false;
 
-    // The model plus the floor's real time, in ms. On the serial line the floor waits out the
-    // reads finding nothing in real time, as the road does, in place of the model's price.
-    double modelMs(Transport transport) const {
-        const double waited = transport == Transport::kSerial
-                                      ? model.emptyReads * fz::bench::emptyReadMs(transport)
-                                      : 0;
-        return model.costMs(transport) - waited;
+    // The virtual clock's advance by definition: the session's pauses and, on SPI, the ready
+    // wait of each read finding nothing (the UART's waits in real time).
+    double pausesMs(Transport transport) const {
+        return model.pausesMs + (transport == Transport::kSpi
+                                         ? model.emptyReads * fz::bench::emptyReadMs(transport)
+                                         : 0);
     }
-    double referenceMs(Transport transport) const {
-        return modelMs(transport) + floor.percentile(50) / 1e6;
+    // Of `value(cost)` over the samples, the one farthest from `expected`.
+    template <class F>
+    double farthest(double expected, F value) const {
+        double found = value(costs.front());
+        for (const Cost& cost : costs) {
+            if (std::fabs(value(cost) - expected) > std::fabs(found - expected))
+                found = value(cost);
+        }
+        return found;
+    }
+    // Each sample's real time over its floor's, ascending.
+    std::vector<double> realRatios() const {
+        std::vector<double> ratios;
+        for (size_t i = 0; i < costs.size(); ++i)
+            ratios.push_back(costs[i].realMs / floorMs[i]);
+        std::sort(ratios.begin(), ratios.end());
+        return ratios;
     }
 };
 
@@ -71,11 +93,11 @@ void runRoad(benchmark::State& state, UpdateRig& rig, RoadCase& road) {
             return;
         }
         state.SetIterationTime(cost.totalMs() / 1000);
-        road.samples.add(static_cast<int64_t>(cost.totalMs() * 1e6));
         rig.enterBootloader();
         try {
             const double floorMs = rig.floorMs(road.model.emptyReads);
-            road.floor.add(static_cast<int64_t>(floorMs * 1e6));
+            road.costs.push_back(cost);
+            road.floorMs.push_back(floorMs);
             floorSum += floorMs;
         } catch (const std::exception& e) {
             road.failed = true;
@@ -98,12 +120,20 @@ void runRoad(benchmark::State& state, UpdateRig& rig, RoadCase& road) {
     state.counters["floor_ms"] = average(floorSum);
 }
 
-// The reference's two parts: the road by definition and the line's floor.
-void printReference(const RoadCase& road, Transport transport) {
-    if (road.floor.size() == 0) return;
-    printf("reference: %s: %.1f ms = model %.1f ms + line floor %.1f ms (real, median of %zu)\n",
-           road.name.c_str(), road.referenceMs(transport), road.modelMs(transport),
-           road.floor.percentile(50) / 1e6, road.floor.size());
+// The real times and their ratios.
+void printReal(const RoadCase& road) {
+    const std::vector<double> ratios = road.realRatios();
+    double real = 0;
+    double floor = 0;
+    for (size_t i = 0; i < road.costs.size(); ++i) {
+        real += road.costs[i].realMs;
+        floor += road.floorMs[i];
+    }
+    const auto n = static_cast<double>(ratios.size());
+    printf("real: %s: %.1f ms a sample, line floor %.1f ms; real over floor in %zu samples: %.3f "
+           "to %.3f, median %.3f\n",
+           road.name.c_str(), real / n, floor / n, ratios.size(), ratios.front(), ratios.back(),
+           ratios[ratios.size() / 2]);
 }
 
 // The road by definition, to read beside the counters of the measured one.
@@ -129,20 +159,27 @@ int main(int argc, char** argv) {
     const std::string prefix = std::string("updater ") + argv[1] + ": ";
     const auto fileSize = static_cast<uint32_t>(cvtest::bench::scaled(256 * 1024, 8 * 1024));
     std::vector<uint8_t> file = applicationFile(fileSize);
-    const auto times = [](int full) { return static_cast<int>(cvtest::bench::scaled(full, 1)); };
+    const bool serial = transport == Transport::kSerial;
+    // Samples in full mode on the serial line and on SPI: a serial sample costs real seconds of
+    // line, an SPI one milliseconds.
+    const auto times = [serial](int onSerial, int onSpi) {
+        return static_cast<int>(cvtest::bench::scaled(serial ? onSerial : onSpi, 1));
+    };
 
     UpdateRig rig(transport);
     std::vector<RoadCase> roads;
     roads.push_back({prefix + "flood",
                      fz::bench::floodRoad(),
-                     times(5),
+                     times(15, 21),
+                     serial ? 1.15 : 1.5,
                      [](UpdateRig& r) { return r.session().TryBootloaderFlooding(); },
                      nullptr,
                      {},
                      {}});
     roads.push_back({prefix + "application " + std::to_string(fileSize / 1024) + " KiB",
                      fz::bench::transferRoad(fileSize),
-                     times(3),
+                     times(11, 15),
+                     serial ? 1.15 : 1.2,
                      [&file](UpdateRig& r) {
                          return r.session().TransferFile(file.data(), static_cast<int>(file.size()),
                                                          kApplicationFile);
@@ -152,7 +189,8 @@ int main(int argc, char** argv) {
                      {}});
     roads.push_back({prefix + "execute",
                      fz::bench::executeRoad(),
-                     times(15), // a 100 ms road: more samples against scheduling noise
+                     times(15, 101),
+                     serial ? 1.03 : 1.4,
                      [](UpdateRig& r) { return r.session().ExecuteFile(kUpdaterFile); },
                      nullptr,
                      {},
@@ -170,15 +208,26 @@ int main(int argc, char** argv) {
     cvtest::bench::runBenchmarks(argc - 1, argv + 1);
 
     int status = 0;
+    namespace cb = cvtest::bench;
     for (const RoadCase& road : roads) {
-        if (road.failed || road.samples.size() == 0) {
+        if (road.failed || road.costs.empty()) {
             status = 1;
             continue;
         }
-        printReference(road, transport);
-        cvtest::bench::report({road.name, road.samples.percentile(50) / 1e6,
-                               road.referenceMs(transport), "ms", cvtest::bench::Goal::RatioAtMost,
-                               kTarget});
+        printReal(road);
+        const double bytes = static_cast<double>(road.model.lineBytes(transport));
+        cb::report({road.name + " line bytes",
+                    road.farthest(bytes,
+                                  [](const Cost& c) { return static_cast<double>(c.lineBytes); }),
+                    bytes, "bytes", cb::Goal::Exactly, 0});
+        const double pauses = road.pausesMs(transport);
+        cb::report({road.name + " pauses",
+                    road.farthest(pauses, [](const Cost& c) { return c.pausesMs; }), pauses, "ms",
+                    cb::Goal::Exactly, 0});
+        const std::vector<double> ratios = road.realRatios();
+        cb::report({road.name + " real time over the floor's (median of " +
+                            std::to_string(ratios.size()) + ")",
+                    ratios[ratios.size() / 2], 0, "x", cb::Goal::AtMost, road.realTarget});
     }
     return status;
 }

@@ -1,12 +1,12 @@
 #include "poll_rig.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <string.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -72,16 +72,6 @@ PollRig::~PollRig() {
     if (mDevice) mDevice->common.close(&mDevice->common);
 }
 
-int PollRig::threadCount() {
-    int count = 0;
-    if (DIR* dir = opendir("/proc/self/task")) {
-        while (const dirent* entry = readdir(dir))
-            count += entry->d_name[0] != '.';
-        closedir(dir);
-    }
-    return count;
-}
-
 bool PollRig::open() {
     const hw_module_t* module = nullptr;
     if (hw_get_module(SENSORS_HARDWARE_MODULE_ID, &module) != 0) return false;
@@ -142,6 +132,7 @@ void PollRig::readLoop(int cpu) {
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mPlaced = placed ? 1 : 0;
+        mReaderTid = gettid();
         mArrived.notify_one();
     }
     if (!placed) return;
@@ -193,6 +184,15 @@ int64_t PollRig::pollThreadCpuNs() const {
     if (pthread_getcpuclockid(mReaderPthread, &clock) != 0 || clock_gettime(clock, &used) != 0)
         return -1;
     return static_cast<int64_t>(used.tv_sec) * 1000000000 + used.tv_nsec;
+}
+
+int PollRig::threadsStartedSince(const std::vector<pid_t>& before) const {
+    int started = 0;
+    for (pid_t tid : cvtest::bench::threadIds()) {
+        if (tid != mReaderTid && std::find(before.begin(), before.end(), tid) == before.end())
+            ++started;
+    }
+    return started;
 }
 
 void PollRig::stop() {

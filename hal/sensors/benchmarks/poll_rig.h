@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <android-base/unique_fd.h>
 
@@ -47,9 +48,6 @@ class PollRig {
     PollRig(const PollRig&) = delete;
     PollRig& operator=(const PollRig&) = delete;
 
-    // Threads of this process, from /proc/self/task.
-    static int threadCount();
-
     // Opens the module and enables the output; false on failure.
     bool open();
     // Starts the reading thread on the receiving CPU and keeps the caller, which sends, on the
@@ -61,8 +59,10 @@ class PollRig {
     // timed one, so both clients see every sample. Between pairs the reading thread waits in the
     // module's poll.
     bool road(int k, int64_t* moduleNs, int64_t* bareNs);
-    // CPU time of the reading thread, in ns.
+    // CPU time of the reading thread, in ns; -1 when its clock cannot be read.
     int64_t pollThreadCpuNs() const;
+    // Threads of this process that are not in `before` and are not the rig's reading thread.
+    int threadsStartedSince(const std::vector<pid_t>& before) const;
     // Wakes the reading thread (a flush for the module's poll, the end of the file for the bare
     // read) and joins it.
     void stop();
@@ -91,7 +91,8 @@ class PollRig {
     std::condition_variable mArrived;
     // guarded by mMutex
     int64_t mArrivedAt = -1;
-    int mPlaced = -1; // the reading thread kept on its CPU: 1, refused: 0, not yet: -1
+    int mPlaced = -1;     // the reading thread kept on its CPU: 1, refused: 0, not yet: -1
+    pid_t mReaderTid = 0; // set with mPlaced, read once start() has returned
 };
 
 } // namespace sensorsbench

@@ -35,6 +35,7 @@ enum class Goal {
     RatioAtLeast, // measured / reference >= target
     AddedAtMost,  // measured - reference <= target (in the figure's unit)
     AtMost,       // measured <= target; the figure has no reference
+    Exactly,      // measured == reference: a count that the road makes by definition
 };
 
 struct Figure {
@@ -66,10 +67,13 @@ void logToMemory();
 std::vector<pid_t> threadIds();
 
 // What a thread of this process has cost so far: CPU time (user + system, in clock ticks) and
-// wake-ups (context switches, voluntary or not). Both -1 once the thread has ended.
+// wake-ups (context switches, voluntary or not), both -1 once the thread has ended; and its
+// scheduler state as /proc shows it ('S' waiting, 'R' running or about to, 'D' waiting in the
+// kernel without leave to be interrupted, ...), 0 once ended.
 struct ThreadCost {
     int64_t ticks = -1;
     int64_t wakeUps = -1;
+    char state = 0;
 };
 ThreadCost threadCost(pid_t tid);
 

@@ -40,7 +40,9 @@ class FakeSpidev : public cv::FakeDevice {
     std::optional<uint32_t> maxSpeedHz() const;
     // Every request seen, in order (failed ones included).
     std::vector<unsigned long> requests() const;
-    std::vector<Transfer> transfers() const;
+    // The transfers so far, from the `from`th on.
+    std::vector<Transfer> transfers(size_t from = 0) const;
+    size_t transferCount() const;
     // Bytes clocked by the transfers so far (each full-duplex byte once).
     uint64_t clockedBytes() const;
 

@@ -23,12 +23,14 @@ Floor::Floor(const void* frame, size_t bytes, int receiverCpu) : mFrame(frame), 
         throw std::bad_alloc();
     memset(mBuffer, 0, bytes);
     sem_init(&mGo, 0, 0);
-    sem_init(&mDone, 0, 0);
+    sem_init(&mStarted, 0, 0);
     mThread = std::thread([this, receiverCpu] {
         mPlaced = cvtest::bench::pinThread(0, receiverCpu);
+        sem_post(&mStarted);
         run();
     });
-    handOff(); // the thread has placed itself once it has made a call
+    while (sem_wait(&mStarted) != 0) {
+    }
 }
 
 Floor::~Floor() {
@@ -36,7 +38,7 @@ Floor::~Floor() {
     sem_post(&mGo);
     mThread.join();
     sem_destroy(&mGo);
-    sem_destroy(&mDone);
+    sem_destroy(&mStarted);
     free(mBuffer);
 }
 
@@ -50,23 +52,18 @@ void Floor::run() {
         while (sem_wait(&mGo) != 0) {
         }
         if (mQuit) return;
-        const bool streaming = mStreaming;
         mCall(this);
-        if (!streaming) sem_post(&mDone);
     }
 }
 
-int64_t Floor::handOff() {
+int64_t Floor::handOff(void* buffer) {
     const int64_t start = steadyNs();
-    memcpy(mBuffer, mFrame, mBytes);
-    sem_post(&mGo);
-    while (sem_wait(&mDone) != 0) {
-    }
+    memcpy(buffer, mFrame, mBytes);
+    mCall(this);
     return mCalledNs.load(std::memory_order_relaxed) - start;
 }
 
 double Floor::stream(int count) {
-    mStreaming = true;
     mRequested = true;
     const int64_t start = steadyNs();
     for (int taken = 0; taken < count;) {
@@ -79,7 +76,6 @@ double Floor::stream(int count) {
     // The last call asks for one more: wait for it, so the thread is idle again.
     while (!mRequested.load(std::memory_order_acquire)) {
     }
-    mStreaming = false;
     return static_cast<double>(end - start) / 1e9;
 }
 

@@ -3,9 +3,11 @@
 // notification reaching libKDX, through the staged libimagerport2.so and the camera stub, with
 // libKDX asking for the frame again in each notification; and the frames per second the road
 // sustains when the camera delivers them as fast as they are taken. Each figure is measured
-// against the floor (floor.h), interleaved with the road in the same run. The road's two threads
-// and the floor's two are kept on the same two CPUs, one each, so that road and floor are
-// compared placed alike (cvtest::bench::cpuPair).
+// against the floor (floor.h), interleaved with the road in the same run. A hand-off runs on the
+// camera's thread alone, so its floor runs there too, woken for it as for a frame, and copies
+// into the buffer libKDX asked for. Frames back to back also wake the thread that asks for the
+// next: the road's two threads and the floor's two are kept on the same two CPUs, one each, so that
+// road and floor are compared placed alike (cvtest::bench::cpuPair).
 #include <stdio.h>
 #include <string.h>
 #include <sys/resource.h>
@@ -59,8 +61,10 @@ class Client : public IKDX_CameraNotifyClient {
     std::atomic<int> notified{0};
 };
 
-// Frames through the road while the hand-off thread is looked for: it wakes once for each.
+// Frames through the road while the hand-off thread is looked for: it wakes once for each, the
+// last time after the frame's notification, and is given this long to do so.
 constexpr int kFramesToFindHandOff = 20;
+constexpr int64_t kHandOffSettleNs = 5000000000;
 
 // The road and its floor, each with its sending thread on `cpus.sender` and its receiving thread
 // on `cpus.receiver`. The road's sender is the camera's thread, which copies the frame and
@@ -89,22 +93,30 @@ struct Road {
             throw std::runtime_error("the threads cannot be kept on their CPUs");
     }
 
-    // The one thread besides the caller's and the camera's that wakes for every frame taken.
+    // The one thread besides the caller's and the camera's that wakes for every frame taken. The
+    // request that the last notification made may still be on its way to that thread: the
+    // threads' wake-ups are read until one has woken for every frame.
     pid_t handOffThread(pid_t cameraThread) {
         std::vector<std::pair<pid_t, cb::ThreadCost>> before;
-        for (pid_t tid : cb::threadIds())
-            before.emplace_back(tid, cb::threadCost(tid));
+        for (pid_t tid : cb::threadIds()) {
+            if (tid != gettid() && tid != cameraThread)
+                before.emplace_back(tid, cb::threadCost(tid));
+        }
         for (int i = 0; i < kFramesToFindHandOff; ++i)
             handOff();
-        pid_t found = 0;
-        for (const auto& [tid, cost] : before) {
-            if (tid == gettid() || tid == cameraThread) continue;
-            if (cb::threadCost(tid).wakeUps - cost.wakeUps < kFramesToFindHandOff) continue;
-            if (found != 0) throw std::runtime_error("two threads wake for every frame");
-            found = tid;
+        const int64_t deadline = steadyNs() + kHandOffSettleNs;
+        for (;;) {
+            std::vector<pid_t> found;
+            for (const auto& [tid, cost] : before) {
+                if (cb::threadCost(tid).wakeUps - cost.wakeUps >= kFramesToFindHandOff)
+                    found.push_back(tid);
+            }
+            if (found.size() > 1) throw std::runtime_error("two threads wake for every frame");
+            if (found.size() == 1) return found[0];
+            if (steadyNs() > deadline)
+                throw std::runtime_error("no hand-off thread wakes for the frames");
+            usleep(1000);
         }
-        if (found == 0) throw std::runtime_error("no hand-off thread wakes for the frames");
-        return found;
     }
 
     // One frame through the road: ns from the callback's entry to the notification.
@@ -118,6 +130,18 @@ struct Road {
                 return client.notifiedNs.load(std::memory_order_relaxed) - enteredNs;
         }
         throw std::runtime_error("no frame was taken");
+    }
+
+    // One hand-off of the floor, made on the camera's thread as the road's are: woken for a
+    // delivery by the test camera service, on the same CPU. Answers its ns.
+    int64_t floorHandOff() {
+        int64_t ns = -1;
+        unit.cameras.streamPreviewFrames(kCamera, frame, [&] {
+            ns = floor.handOff(client.buffer);
+            return false; // no frame: the floor stands in for it
+        });
+        if (ns < 0) throw std::runtime_error("the camera's thread took no job");
+        return ns;
     }
 
     // Frames back to back until `count` were taken; answers the seconds it took, timed on the
@@ -159,7 +183,7 @@ void handOff(benchmark::State& state, Road* road) {
     for (auto _ : state) {
         const int64_t ns = road->handOff();
         road->road.add(ns);
-        road->reference.add(road->floor.handOff());
+        road->reference.add(road->floorHandOff());
         state.SetIterationTime(static_cast<double>(ns) / 1e9);
     }
     state.counters["floor_p50_us"] = road->reference.percentile(50) / 1e3;
@@ -207,7 +231,7 @@ int run(int argc, char** argv) {
     printf("threads: sending on CPU %d, receiving on CPU %d\n", cpus.sender, cpus.receiver);
     Road road(size, cpus);
 
-    const int64_t frames = cb::scaled(2000, 30);
+    const int64_t frames = cb::scaled(20000, 30);
     road.road.reserve(static_cast<size_t>(frames));
     road.reference.reserve(static_cast<size_t>(frames));
     const int rounds = static_cast<int>(cb::scaled(500, 2));

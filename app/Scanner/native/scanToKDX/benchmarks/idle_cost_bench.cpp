@@ -69,6 +69,38 @@ class Threads {
     std::map<pid_t, std::string> mNames;
 };
 
+// How long every thread must have been waiting, untouched, before the measure begins, and how
+// long they are given to get there.
+constexpr auto kQuiet = std::chrono::milliseconds(100);
+constexpr auto kSettleLimit = std::chrono::seconds(10);
+
+// Waits until every thread is waiting ('S') and has neither woken nor run over kQuiet. A thread
+// just started may still be on its way to its wait long after the step that started it: an SPI
+// line watcher first reads its node, and on a file system busy with other writes that read can
+// sleep on the atime update; under load a thread may also wait its turn for a CPU. A thread
+// that never settles (one woken by a timer, say) is measured as it is after kSettleLimit.
+void settle(const Threads& threads) {
+    const auto limit = std::chrono::steady_clock::now() + kSettleLimit;
+    for (;;) {
+        const std::map<pid_t, std::string> all = threads.all();
+        std::map<pid_t, cb::ThreadCost> before;
+        for (const auto& [id, name] : all)
+            before[id] = cb::threadCost(id);
+        std::this_thread::sleep_for(kQuiet);
+        bool quiet = true;
+        for (const auto& [id, name] : all) {
+            const cb::ThreadCost after = cb::threadCost(id);
+            quiet = quiet && before[id].state == 'S' && after.state == 'S' &&
+                    after.wakeUps == before[id].wakeUps && after.ticks == before[id].ticks;
+        }
+        if (quiet) return;
+        if (std::chrono::steady_clock::now() > limit) {
+            printf("the threads did not settle: measured as they are\n");
+            return;
+        }
+    }
+}
+
 struct Idle {
     int64_t ticks = 0;
     int64_t wakeUps = 0;
@@ -132,7 +164,7 @@ int run(int argc, char** argv) {
     });
 
     // Whatever the threads do once started is over before the measure begins.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    settle(threads);
     const int64_t ms = cb::scaled(2000, 200);
     Idle total;
     benchmark::RegisterBenchmark("idle", idle, &threads, ms, &total)
