@@ -146,6 +146,7 @@ Child::Child(const std::vector<std::string>& argv, const ChildOptions& options) 
             const rlimit limit{value, value};
             if (setrlimit(resource, &limit) != 0) _exit(127);
         }
+        if (options.newSession && setsid() < 0) _exit(127);
         for (int signal : options.ignoredSignals)
             sigaction(signal, &ignore, nullptr);
         sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -277,6 +278,23 @@ ChildResult runChild(const std::vector<std::string>& argv,
                      std::chrono::milliseconds timeout) {
     Child child = Child::start(argv, {env, {}, {}});
     return runToEnd(child, argv.at(0), timeout);
+}
+
+bool takesControllingTerminal(const std::function<void()>& action) {
+    const pid_t pid = fork();
+    if (pid < 0) fail("fork");
+    if (pid == 0) {
+        if (setsid() < 0) _exit(127);
+        action();
+        _exit(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC) >= 0 ? 1 : 0);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {
+        throw std::runtime_error("the session child did not end normally");
+    }
+    return WEXITSTATUS(status) == 1;
 }
 
 ChildResult runHostProgram(const std::vector<std::string>& argv,

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -81,6 +82,10 @@ std::vector<FakeSerialLine::Answer> FakeSerialLine::answers(size_t first) const 
 size_t FakeSerialLine::answerCount() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mAnswers.size();
+}
+
+bool FakeSerialLine::isControllingTerminal() const {
+    return tcgetsid(mMaster) >= 0;
 }
 
 bool FakeSerialLine::waitForReceived(size_t count, std::chrono::milliseconds timeout) const {

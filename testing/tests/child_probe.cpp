@@ -1,5 +1,6 @@
-// Child program for the child-process tests. "wait": reports what it started with, then waits
-// for a signal. "exit <n>": writes one line to each stream and exits with status n.
+// Child program for the child-process tests. "wait": reports what it started with (limit,
+// signal, environment, session), then waits for a signal. "exit <n>": writes one line to each
+// stream and exits with status n.
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -19,8 +20,10 @@ int main(int argc, char** argv) {
     struct sigaction xfsz {};
     sigaction(SIGXFSZ, nullptr, &xfsz);
     const char* value = getenv("CHILD_PROBE_VALUE");
-    printf("fsize=%llu xfsz=%s value=%s\n", static_cast<unsigned long long>(fsize.rlim_cur),
-           xfsz.sa_handler == SIG_IGN ? "ignored" : "default", value ? value : "(unset)");
+    printf("fsize=%llu xfsz=%s value=%s session=%s\n",
+           static_cast<unsigned long long>(fsize.rlim_cur),
+           xfsz.sa_handler == SIG_IGN ? "ignored" : "default", value ? value : "(unset)",
+           getsid(0) == getpid() ? "leader" : "member");
     fflush(stdout);
     for (;;)
         pause();

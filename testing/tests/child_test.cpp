@@ -1,9 +1,13 @@
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include "cvtest/child.h"
+#include "cvtest/device_root.h"
+#include "cvtest/fake_serial_line.h"
 
 namespace {
 
@@ -15,9 +19,11 @@ TEST(Child, StartsWithEnvironmentLimitsAndIgnoredSignalsAndEndsOnSignal) {
     options.env = {{"CHILD_PROBE_VALUE", "seven"}};
     options.limits = {{RLIMIT_FSIZE, 150}};
     options.ignoredSignals = {SIGXFSZ};
+    options.newSession = true;
     cvtest::Child child = cvtest::Child::start({CHILD_PROBE, "wait"}, options);
 
-    ASSERT_TRUE(child.waitForOutput("fsize=150 xfsz=ignored value=seven\n", seconds(30)))
+    ASSERT_TRUE(
+            child.waitForOutput("fsize=150 xfsz=ignored value=seven session=leader\n", seconds(30)))
             << child.out() << child.err();
     // A text is matched once: the next wait looks after the previous match.
     EXPECT_FALSE(child.waitForOutput("value=seven", milliseconds(50)));
@@ -28,6 +34,25 @@ TEST(Child, StartsWithEnvironmentLimitsAndIgnoredSignalsAndEndsOnSignal) {
     const cvtest::ChildResult result = child.result();
     EXPECT_EQ(SIGTERM, result.signal);
     EXPECT_EQ(-1, result.exitCode);
+}
+
+TEST(Child, ByDefaultStaysInTheTestsSession) {
+    cvtest::Child child = cvtest::Child::start({CHILD_PROBE, "wait"});
+    EXPECT_TRUE(child.waitForOutput("session=member\n", seconds(30))) << child.out();
+}
+
+TEST(Child, ASessionLeaderTakesATerminalItOpensUnlessTheOpenSaysNot) {
+    const cvtest::DeviceRoot root;
+    const cvtest::FakeSerialLine line(root, "/dev/ttyS1");
+    const std::string path = root.path("/dev/ttyS1");
+    EXPECT_TRUE(cvtest::takesControllingTerminal([&] {
+        open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (!line.isControllingTerminal()) _exit(2); // ends the test with an exception
+    }));
+    EXPECT_FALSE(cvtest::takesControllingTerminal(
+            [&] { open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC); }));
+    // Given up when the session's leader ended.
+    EXPECT_FALSE(line.isControllingTerminal());
 }
 
 TEST(Child, HandleKillsAndReapsAChildStillRunning) {

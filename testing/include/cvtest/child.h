@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -35,6 +36,8 @@ struct ChildOptions {
     std::vector<std::pair<int, rlim_t>> limits;
     // Signals ignored when the program starts (an ignored signal stays ignored across exec).
     std::vector<int> ignoredSignals;
+    // The program leads a session of its own with no controlling terminal, as a service does.
+    bool newSession = false;
 };
 
 // One child process, owned by the handle: a child still running when the handle goes away is
@@ -99,6 +102,10 @@ ChildResult runChild(const std::vector<std::string>& argv,
 ChildResult runHostProgram(const std::vector<std::string>& argv,
                            const std::map<std::string, std::string>& env = {},
                            std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+// Runs `action` in a forked child that leads a session of its own with no controlling terminal;
+// true when the child has a controlling terminal after it (a terminal it opened became one).
+bool takesControllingTerminal(const std::function<void()>& action);
 
 // The command line that starts a program of this build: the emulator first, when there is one.
 std::vector<std::string> targetCommand(const std::vector<std::string>& argv);

@@ -47,6 +47,8 @@ class FakeSerialLine {
     size_t answerCount() const;
     // Waits until the unit sent at least `count` bytes in all; false on time-out.
     bool waitForReceived(size_t count, std::chrono::milliseconds timeout) const;
+    // True while the line is the controlling terminal of some session.
+    bool isControllingTerminal() const;
     // The held slave descriptor (for termios checks).
     int slaveFd() const { return mSlave; }
 
