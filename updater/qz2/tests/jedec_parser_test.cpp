@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cpld/cpld_commands.h"
 #include "cpld/jedec_parser.h"
 #include "cpld_test_support.h"
 
@@ -269,6 +270,26 @@ TEST_F(JedecParse, FileIsOpenedCloseOnExec) {
     EXPECT_EQ(1, gJedecCloseOnExec);
 }
 
+TEST_F(JedecParse, DataFilesAreCreatedCloseOnExec) {
+    const std::string nvcm1 = "QF256*\r\nL000\r\n" + fuseLine(kRowA) +
+                              "*\r\nNOTE END CONFIG DATA*\r\nNOTE TAG DATA*\r\nL128\r\n" +
+                              fuseLine(kRowB) + "*\r\n";
+    const std::string ebr = "QF256*\r\nL000\r\n" + fuseLine(kRowA) +
+                            "*\r\nNOTE END CONFIG DATA*\r\nNOTE EBR_INIT DATA*\r\nL128\r\n" +
+                            fuseLine(kRowB) + "*\r\n";
+    const struct {
+        std::string fields;
+        int second; // the file of the second field
+    } cases[] = {{nvcm1, kNvcm1File}, {ebr, kEbrFile}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        ASSERT_EQ(-12, parse(jedecText(c.fields, "0FF1", "0000")));
+        // The record holds them open until release.
+        EXPECT_EQ(1, closeOnExec(record->paths[kNvcm0File]));
+        EXPECT_EQ(1, closeOnExec(record->paths[c.second]));
+    }
+}
+
 TEST_F(JedecParse, MissingFile) {
     record = static_cast<jedecFields*>(calloc(1, sizeof(jedecFields)));
     initParserData(record);
@@ -286,6 +307,10 @@ TEST_F(JedecParse, LogFileOfARunIsCreatedEmptyInTheCurrentDirectory) {
     root.write(kLog, "old");
     EXPECT_FALSE(parserJedecFileProgram(nullptr, nullptr, missing.c_str(), true));
     EXPECT_EQ("", root.read(kLog));
+    ASSERT_EQ(1, openLogFile());
+    EXPECT_EQ(1, closeOnExec(root.path(kLog)));
+    closeLogFile();
+    EXPECT_EQ(-1, closeOnExec(root.path(kLog)));
 }
 
 TEST(JedecTexts, DirectoryKeepsAtMost199Characters) {
