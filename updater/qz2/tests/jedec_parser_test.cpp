@@ -1,14 +1,22 @@
 // The JEDEC parser on files written as text: settings, rows in the data files, checksums, field
 // errors, and the data files' life.
 #include <stdlib.h>
+#include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <functional>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
 #include "cpld/cpld_commands.h"
 #include "cpld/jedec_parser.h"
 #include "cpld_test_support.h"
+#include "cvtest/child.h"
+#include "cvtest/fake_serial_line.h"
+#include "low_level_access.h"
 
 namespace qz2test {
 namespace {
@@ -288,6 +296,44 @@ TEST_F(JedecParse, DataFilesAreCreatedCloseOnExec) {
         EXPECT_EQ(1, closeOnExec(record->paths[kNvcm0File]));
         EXPECT_EQ(1, closeOnExec(record->paths[c.second]));
     }
+}
+
+TEST_F(JedecParse, CallerNamedTerminalIsRefusedAndNeverControlling) {
+    // Refused as any other file that is not a regular one.
+    const cvtest::FakeSerialLine line(root, "/dev/ttyS1");
+    const std::string tty = root.path("/dev/ttyS1");
+    record = static_cast<jedecFields*>(calloc(1, sizeof(jedecFields)));
+    initParserData(record);
+    const struct {
+        const char* name;
+        std::function<int()> open;
+        int refused;
+    } cases[] = {
+            {"update file",
+             [&] {
+                 QZ2::LowLevelAccess access;
+                 try {
+                     access.SetUpdateFile(tty.c_str());
+                 } catch (const std::runtime_error& e) {
+                     return strcmp(e.what(), "can't open input file") == 0 ? 1 : 0;
+                 }
+                 return 0;
+             },
+             1},
+            {"JEDEC file", [&] { return ispJededcParserEntryPoint(tty.c_str(), record); }, -2},
+    };
+    // What the call answered in the session leader.
+    void* shared =
+            mmap(nullptr, sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(MAP_FAILED, shared);
+    int* answer = static_cast<int*>(shared);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        *answer = 99;
+        EXPECT_FALSE(cvtest::takesControllingTerminal([&] { *answer = c.open(); }));
+        EXPECT_EQ(c.refused, *answer);
+    }
+    munmap(shared, sizeof(int));
 }
 
 TEST_F(JedecParse, MissingFile) {
