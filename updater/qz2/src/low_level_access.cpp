@@ -31,7 +31,7 @@ LowLevelAccess::~LowLevelAccess() {
 }
 
 bool LowLevelAccess::writePower(char value, const char* initError) {
-    const int fd = open(cv::devicePath(kPowerNode).c_str(), O_WRONLY | O_CLOEXEC);
+    const int fd = open(cv::devicePath(kPowerNode).c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return Error(initError);
     const bool written = write(fd, &value, 1) == 1;
     close(fd);

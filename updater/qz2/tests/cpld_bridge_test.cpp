@@ -56,6 +56,25 @@ TEST_F(Bridge, CommandFramesCarryOpcodeOperandsAndData) {
     }
 }
 
+TEST_F(Bridge, UserCodeIsProgrammedAsFourBytesThenReadBack) {
+    const uint8_t code[4] = {0x12, 0x34, 0x56, 0x78};
+    engine->queueReply({0x53, 0x80});
+    engine->queueReply({0x53, 0x80, 0x00, 0x00, 0x00, 0x00});
+    engine->queueReply({0x53, 0x80, 0x12, 0x34, 0x56, 0x78});
+    EXPECT_EQ(1, XcpldDeviceProgUserCode(code));
+    const std::vector<cvtest::I2cMessage> expected = {
+            {0x5C,
+             kWrite,
+             {0x53, 0x08, 0x00, 0xC2, 0x00, 0x00, 0x00, 0x12, 0x34, 0x56, 0x78, 0xCF}},
+            {0x5C, kRead, {0x53, 0x80}},
+            {0x5C, kWrite, {0x53, 0x04, 0x04, 0x3C, 0x00, 0x00, 0x00, 0x69}},
+            {0x5C, kRead, {0x53, 0x80, 0x00, 0x00, 0x00, 0x00}},
+            {0x5C, kWrite, {0x53, 0x04, 0x04, 0xC0, 0x00, 0x00, 0x00, 0xE5}},
+            {0x5C, kRead, {0x53, 0x80, 0x12, 0x34, 0x56, 0x78}},
+    };
+    EXPECT_EQ(expected, engine->messages());
+}
+
 TEST_F(Bridge, RepliesAreComparedOrTestedAgainstTheBusyMask) {
     const uint8_t id[4] = {0x41, 0x2B, 0x30, 0x43};
     const struct {
@@ -142,6 +161,18 @@ TEST_F(Bridge, LengthsBeyondTheCallersBytesAreNotSent) {
              20,
              0,
              [] { return XcpldDeviceReadStatusCommand(0, 0); },
+             {}},
+            {"user code of 5",
+             ISC_PROGRAM_USERCODE,
+             0,
+             5,
+             [&] { return XcpldDeviceProgUserCode(four); },
+             {}},
+            {"user code of 8",
+             ISC_PROGRAM_USERCODE,
+             0,
+             8,
+             [&] { return XcpldDeviceProgUserCode(four); },
              {}},
             {"user code of 16",
              ISC_PROGRAM_USERCODE,

@@ -2,12 +2,17 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <linux/i2c-dev.h>
+#include <linux/i2c.h>
+
 #include <algorithm>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "cpld/cpld_commands.h"
 #include "cpld_test_support.h"
+#include "cv/fake_device.h"
 #include "update_sessions.h"
 
 namespace qz2test {
@@ -40,7 +45,7 @@ class Programming : public UpdaterTest {
                 which == kNvcm0File ? "/data/cpld/NVCM0_Data.bin" : "/data/cpld/NVCM1_Data.bin";
         root.write(name, std::string(bytes.begin(), bytes.end()));
         snprintf(record->paths[which], sizeof(record->paths[which]), "%s", root.path(name).c_str());
-        record->files[which] = fopen(record->paths[which], "ab");
+        record->files[which] = fopen(record->paths[which], "abe");
         if (which == kNvcm0File) record->nvcm0Length = static_cast<uint32_t>(bytes.size() * 8);
     }
     Bytes opcodes() const { return bridgeOpcodes(engine->messages()); }
@@ -165,6 +170,60 @@ TEST_F(Programming, Nvcm1FileWithoutLengthIsUntouched) {
     EXPECT_EQ(0, programXcpldDevice(record));
     EXPECT_EQ(kGoodRun, opcodes());
     EXPECT_TRUE(engine->cpld().rows(1).empty());
+}
+
+// Passes every transfer on to the engine; before each bridge frame that programs or verifies a
+// row, notes the close-on-exec flags of the descriptors open on both data files.
+class RowWatch : public cv::FakeDevice {
+  public:
+    struct Seen {
+        uint8_t opcode;
+        std::vector<int> nvcm0, nvcm1;
+    };
+    RowWatch(std::shared_ptr<FakeImagerEngine> engine, const jedecFields* record)
+        : mEngine(std::move(engine)), mRecord(record) {}
+    int ioctl(unsigned long request, void* arg) override {
+        const auto* transfer = static_cast<const i2c_rdwr_ioctl_data*>(arg);
+        if (request == I2C_RDWR && transfer != nullptr && transfer->nmsgs == 1) {
+            const i2c_msg& m = transfer->msgs[0];
+            if ((m.flags & I2C_M_RD) == 0 && m.len > 3 && m.buf[0] == 0x53 &&
+                (m.buf[3] == 0x70 || m.buf[3] == 0x73)) {
+                seen.push_back({m.buf[3], closeOnExecFlags(mRecord->paths[kNvcm0File]),
+                                closeOnExecFlags(mRecord->paths[kNvcm1File])});
+            }
+        }
+        return mEngine->ioctl(request, arg);
+    }
+    std::vector<Seen> seen;
+
+  private:
+    std::shared_ptr<FakeImagerEngine> mEngine;
+    const jedecFields* mRecord;
+};
+
+TEST_F(Programming, DataFilesAreReopenedCloseOnExec) {
+    dataFile(kNvcm0File, rowsAB());
+    dataFile(kNvcm1File, rowsAB());
+    record->nvcm1Length = 256;
+    const auto watch = std::make_shared<RowWatch>(engine, record);
+    cv::unregisterFakeDevice("/dev/zevo_vaz");
+    cv::registerFakeDevice("/dev/zevo_vaz", watch);
+    programXcpldDevice(record);
+    cv::unregisterFakeDevice("/dev/zevo_vaz");
+    // Each file is held by the record and, while its rows go out, by its reopened stream.
+    const std::vector<int> reopened = {1, 1};
+    const std::vector<int> held = {1};
+    std::vector<std::pair<uint8_t, int>> phases; // opcode, file reopened
+    for (const RowWatch::Seen& s : watch->seen) {
+        const int file = s.nvcm0 == reopened && s.nvcm1 == held   ? 0
+                         : s.nvcm0 == held && s.nvcm1 == reopened ? 1
+                                                                  : -1;
+        if (phases.empty() || phases.back() != std::make_pair(s.opcode, file)) {
+            phases.emplace_back(s.opcode, file);
+        }
+    }
+    EXPECT_EQ((std::vector<std::pair<uint8_t, int>>{{0x70, 0}, {0x73, 0}, {0x70, 1}, {0x73, 1}}),
+              phases);
 }
 
 TEST_F(Programming, NoNvcm0LengthProgramsNoRows) {

@@ -1,13 +1,22 @@
 // The JEDEC parser on files written as text: settings, rows in the data files, checksums, field
 // errors, and the data files' life.
 #include <stdlib.h>
+#include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
+#include "cpld/cpld_commands.h"
 #include "cpld/jedec_parser.h"
 #include "cpld_test_support.h"
+#include "cvtest/child.h"
+#include "cvtest/fake_serial_line.h"
+#include "low_level_access.h"
 
 namespace qz2test {
 namespace {
@@ -269,6 +278,64 @@ TEST_F(JedecParse, FileIsOpenedCloseOnExec) {
     EXPECT_EQ(1, gJedecCloseOnExec);
 }
 
+TEST_F(JedecParse, DataFilesAreCreatedCloseOnExec) {
+    const std::string nvcm1 = "QF256*\r\nL000\r\n" + fuseLine(kRowA) +
+                              "*\r\nNOTE END CONFIG DATA*\r\nNOTE TAG DATA*\r\nL128\r\n" +
+                              fuseLine(kRowB) + "*\r\n";
+    const std::string ebr = "QF256*\r\nL000\r\n" + fuseLine(kRowA) +
+                            "*\r\nNOTE END CONFIG DATA*\r\nNOTE EBR_INIT DATA*\r\nL128\r\n" +
+                            fuseLine(kRowB) + "*\r\n";
+    const struct {
+        std::string fields;
+        int second; // the file of the second field
+    } cases[] = {{nvcm1, kNvcm1File}, {ebr, kEbrFile}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        ASSERT_EQ(-12, parse(jedecText(c.fields, "0FF1", "0000")));
+        // The record holds them open until release.
+        EXPECT_EQ(1, closeOnExec(record->paths[kNvcm0File]));
+        EXPECT_EQ(1, closeOnExec(record->paths[c.second]));
+    }
+}
+
+TEST_F(JedecParse, CallerNamedTerminalIsRefusedAndNeverControlling) {
+    // Refused as any other file that is not a regular one.
+    const cvtest::FakeSerialLine line(root, "/dev/ttyS1");
+    const std::string tty = root.path("/dev/ttyS1");
+    record = static_cast<jedecFields*>(calloc(1, sizeof(jedecFields)));
+    initParserData(record);
+    const struct {
+        const char* name;
+        std::function<int()> open;
+        int refused;
+    } cases[] = {
+            {"update file",
+             [&] {
+                 QZ2::LowLevelAccess access;
+                 try {
+                     access.SetUpdateFile(tty.c_str());
+                 } catch (const std::runtime_error& e) {
+                     return strcmp(e.what(), "can't open input file") == 0 ? 1 : 0;
+                 }
+                 return 0;
+             },
+             1},
+            {"JEDEC file", [&] { return ispJededcParserEntryPoint(tty.c_str(), record); }, -2},
+    };
+    // What the call answered in the session leader.
+    void* shared =
+            mmap(nullptr, sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(MAP_FAILED, shared);
+    int* answer = static_cast<int*>(shared);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        *answer = 99;
+        EXPECT_FALSE(cvtest::takesControllingTerminal([&] { *answer = c.open(); }));
+        EXPECT_EQ(c.refused, *answer);
+    }
+    munmap(shared, sizeof(int));
+}
+
 TEST_F(JedecParse, MissingFile) {
     record = static_cast<jedecFields*>(calloc(1, sizeof(jedecFields)));
     initParserData(record);
@@ -286,6 +353,10 @@ TEST_F(JedecParse, LogFileOfARunIsCreatedEmptyInTheCurrentDirectory) {
     root.write(kLog, "old");
     EXPECT_FALSE(parserJedecFileProgram(nullptr, nullptr, missing.c_str(), true));
     EXPECT_EQ("", root.read(kLog));
+    ASSERT_EQ(1, openLogFile());
+    EXPECT_EQ(1, closeOnExec(root.path(kLog)));
+    closeLogFile();
+    EXPECT_EQ(-1, closeOnExec(root.path(kLog)));
 }
 
 TEST(JedecTexts, DirectoryKeepsAtMost199Characters) {

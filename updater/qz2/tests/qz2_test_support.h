@@ -70,26 +70,39 @@ class UpdaterTest : public testing::Test {
     cvtest::LogCapture log;
 };
 
-// Whether the descriptor this process holds open on `path` is close-on-exec: 1 or 0; -1 when
-// none is open.
-inline int closeOnExec(const std::string& path) {
+// The close-on-exec flag (1 or 0) of every descriptor this process holds open on `path`.
+inline std::vector<int> closeOnExecFlags(const std::string& path) {
+    std::vector<int> flags;
     char wanted[PATH_MAX];
-    if (realpath(path.c_str(), wanted) == nullptr) return -1;
+    if (realpath(path.c_str(), wanted) == nullptr) return flags;
     DIR* dir = opendir("/proc/self/fd");
-    if (dir == nullptr) return -1;
-    int result = -1;
-    for (dirent* entry = readdir(dir); entry != nullptr && result < 0; entry = readdir(dir)) {
+    if (dir == nullptr) return flags;
+    const int own = dirfd(dir);
+    for (dirent* entry = readdir(dir); entry != nullptr; entry = readdir(dir)) {
+        const int fd = atoi(entry->d_name);
+        if (entry->d_name[0] == '.' || fd == own) continue;
         const std::string link = std::string("/proc/self/fd/") + entry->d_name;
         char target[PATH_MAX];
         const ssize_t size = readlink(link.c_str(), target, sizeof(target) - 1);
         if (size <= 0) continue;
         target[size] = '\0';
         if (std::string(target) != wanted) continue;
-        const int flags = fcntl(atoi(entry->d_name), F_GETFD);
-        if (flags >= 0) result = (flags & FD_CLOEXEC) != 0 ? 1 : 0;
+        const int fdFlags = fcntl(fd, F_GETFD);
+        if (fdFlags >= 0) flags.push_back((fdFlags & FD_CLOEXEC) != 0 ? 1 : 0);
     }
     closedir(dir);
-    return result;
+    return flags;
+}
+
+// Whether the descriptors this process holds open on `path` are close-on-exec: 1 when all are,
+// 0 when one is not, -1 when none is open.
+inline int closeOnExec(const std::string& path) {
+    const std::vector<int> flags = closeOnExecFlags(path);
+    if (flags.empty()) return -1;
+    for (int flag : flags) {
+        if (flag == 0) return 0;
+    }
+    return 1;
 }
 
 // The hex text of `bytes`, upper case.

@@ -1,11 +1,13 @@
 // Programming the CPLD: data files row by row with verification, the whole sequence of
 // programXcpldDevice, the feature row, and the progress reports.
+#include <fcntl.h>
 #include <string.h>
 
 #include <memory>
 
 #include "cpld/cpld_commands.h"
 #include "cv/clock.h"
+#include "cv/stream.h"
 #include "java_progress.h"
 
 namespace qz2_cpld {
@@ -55,7 +57,7 @@ int startVerify() {
 using File = std::unique_ptr<FILE, int (*)(FILE*)>;
 
 File openData(const char* path) {
-    return File(fopen(path, "rbe"), fclose);
+    return File(cv_open_stream(path, O_RDONLY), fclose);
 }
 
 bool statusClear() {

@@ -36,7 +36,8 @@ bool createDataFile(jedecFields* record, int which) {
     const std::string path = dataFilePath(which);
     char(&field)[256] = record->paths[which];
     if (path.size() >= sizeof(field)) return false;
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = open(path.c_str(),
+                        O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     FILE* file = fdopen(fd, "wb");
     if (file == nullptr) {

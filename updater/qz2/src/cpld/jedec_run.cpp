@@ -90,7 +90,8 @@ bool parserJedecFileProgram(JNIEnv* env, jobject obj, const char* path, bool log
 
 int openLogFile() {
     if (gLogFile != nullptr) closeLogFile();
-    const int fd = open(kLogFile, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd =
+            open(kLogFile, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0) return -9;
     gLogFile = fdopen(fd, "w");
     if (gLogFile == nullptr) {
