@@ -88,9 +88,10 @@ void reportProgress(int32_t percent, int total) {
 } // namespace
 
 fz::PackageBuffer fz::readPackage(const char* path, int* size) {
-    // Opened without blocking: a FIFO without a writer would hold the open. Only a regular file
-    // (or a link to one) is read; reads of a regular file do not heed O_NONBLOCK.
-    android::base::unique_fd fd(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    // Opened without blocking (a FIFO without a writer would hold the open) and without taking a
+    // terminal as the caller's controlling one. Only a regular file (or a link to one) is read;
+    // reads of a regular file do not heed O_NONBLOCK.
+    android::base::unique_fd fd(open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     struct stat record {};
     if (fd < 0 || fstat(fd.get(), &record) != 0 || !S_ISREG(record.st_mode)) {
         FZ_LOCATED(ANDROID_LOG_ERROR, "updateNow", "Cannot open FW file!");

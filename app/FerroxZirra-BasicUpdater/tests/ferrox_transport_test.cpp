@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "LowLevel/ferrox_updater_integration.h"
+#include "cvtest/child.h"
 #include "cvtest/fake_serial_line.h"
 #include "cvtest/log_capture.h"
 #include "engine_nodes.h"
@@ -68,6 +69,17 @@ TEST_F(FerroxTransport, FirstWritePowersTheEngineIntoItsBootloaderOnARawPort) {
     EXPECT_EQ(mLine->received().back(), 0x0D) << "no CR/LF translation";
     EXPECT_EQ(mPower->take(), "") << "connects once";
     EXPECT_EQ(mTransport.low_level_flush(), 0);
+}
+
+// Connected from a session leader that has no controlling terminal, the port does not become
+// its controlling terminal.
+TEST_F(FerroxTransport, ThePortNeverBecomesAControllingTerminal) {
+    EXPECT_FALSE(cvtest::takesControllingTerminal([] {
+        FerroxUpdaterIntegration transport;
+        transport.low_level_write(0x41);
+    }));
+    EXPECT_TRUE(mLine->waitForReceived(floodBytes().size() + 1, 5s)) << "the port was opened";
+    EXPECT_FALSE(mLine->isControllingTerminal());
 }
 
 TEST_F(FerroxTransport, ReadsDeliverEngineBytesAndSilenceAnswersMinusOne) {

@@ -1,5 +1,6 @@
 // The log line of every update result, and the package file as the natives read it.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,13 +10,28 @@
 
 #include <gtest/gtest.h>
 
+#include "cvtest/child.h"
 #include "cvtest/device_root.h"
+#include "cvtest/fake_serial_line.h"
 #include "cvtest/log_capture.h"
 #include "updater_jni.h"
 
 namespace {
 
 constexpr char kTag[] = "CV-LowFerroxZirraUpdater";
+
+const std::regex kCannotOpen(
+        "com_corvane_scanner_updater_FerroxZirraUpdater:[0-9]+ updateNow - "
+        "Cannot open FW file!");
+
+// The one line a refused package leaves: "Cannot open FW file!", located.
+void expectCannotOpen(const cvtest::LogCapture& log) {
+    const std::vector<cvtest::LogLine> lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].priority, ANDROID_LOG_ERROR);
+    EXPECT_EQ(lines[0].tag, kTag);
+    EXPECT_TRUE(std::regex_match(lines[0].text, kCannotOpen)) << lines[0].text;
+}
 
 TEST(ManageReturn, LogsTheTextOfEachResult) {
     const struct {
@@ -65,14 +81,14 @@ TEST(ReadPackage, OnlyAWholeRegularFileIsRead) {
 
     root.makeDir("/data/fz/dir.zip");
     root.makeFifo("/data/fz/fifo.zip"); // no writer: an open that waits for one never returns
+    root.linkToDevFull("/data/fz/full.zip");
     const std::string refused[] = {
             root.path("/data/fz/none.zip"), root.path("/data/fz/dir.zip"),
             root.path("/data/fz/fifo.zip"),
             // Sized 0 but holding bytes: the file does not end where its size said.
-            "/proc/self/comm"};
-    const std::regex located(
-            "com_corvane_scanner_updater_FerroxZirraUpdater:[0-9]+ updateNow - Cannot open FW "
-            "file!");
+            "/proc/self/comm",
+            // Device nodes: /dev/null would read as an empty package.
+            "/dev/null", root.path("/data/fz/full.zip")};
     for (const std::string& path : refused) {
         SCOPED_TRACE(path);
         cvtest::LogCapture log;
@@ -86,12 +102,37 @@ TEST(ReadPackage, OnlyAWholeRegularFileIsRead) {
         }
         EXPECT_TRUE(read.get());
         EXPECT_EQ(size, -1);
-        const std::vector<cvtest::LogLine> lines = log.lines();
-        ASSERT_EQ(lines.size(), 1u);
-        EXPECT_EQ(lines[0].priority, ANDROID_LOG_ERROR);
-        EXPECT_EQ(lines[0].tag, kTag);
-        EXPECT_TRUE(std::regex_match(lines[0].text, located)) << lines[0].text;
+        expectCannotOpen(log);
     }
+}
+
+// A terminal named as the package: refused with its input left unread, and never taken as the
+// controlling terminal of a session leader that names it.
+TEST(ReadPackage, ATerminalIsRefusedUnreadAndNeverBecomesTheControllingTerminal) {
+    const cvtest::DeviceRoot root;
+    cvtest::FakeSerialLine line(root, "/data/fz/tty.zip");
+    const std::string path = root.path("/data/fz/tty.zip");
+    line.send({'P', 'K', '\n'});
+    const auto pending = [&] {
+        int count = -1;
+        return ioctl(line.slaveFd(), FIONREAD, &count) == 0 ? count : -1;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (pending() != 3 && std::chrono::steady_clock::now() < deadline)
+        usleep(1000);
+    ASSERT_EQ(pending(), 3);
+
+    EXPECT_FALSE(cvtest::takesControllingTerminal([&] {
+        int size = 0;
+        fz::readPackage(path.c_str(), &size);
+    }));
+    cvtest::LogCapture log;
+    int size = -1;
+    EXPECT_EQ(fz::readPackage(path.c_str(), &size), nullptr);
+    EXPECT_EQ(size, -1);
+    expectCannotOpen(log);
+    EXPECT_EQ(pending(), 3) << "nothing read";
+    EXPECT_FALSE(line.isControllingTerminal());
 }
 
 } // namespace

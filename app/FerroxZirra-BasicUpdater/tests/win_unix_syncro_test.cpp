@@ -20,23 +20,33 @@ namespace ws = win_unix_syncro;
 
 namespace {
 
-// Every thread the layer joined, once per join: the test program links with
-// --wrap=pthread_join, so the layer's joins come here.
+// Every thread the layer joined or detached, once per call: the test program links with
+// --wrap=pthread_join and --wrap=pthread_detach, so the layer's calls come here.
 std::mutex gJoinedMutex;
-std::vector<pthread_t> gJoined;
+std::vector<pthread_t> gJoined;   // guarded by gJoinedMutex
+std::vector<pthread_t> gDetached; // guarded by gJoinedMutex
 
-// Forgets the joins so far: an ended thread's id is soon another thread's.
+// Forgets the joins and detaches so far: an ended thread's id is soon another thread's.
 void forgetJoins() {
     std::lock_guard<std::mutex> lock(gJoinedMutex);
     gJoined.clear();
+    gDetached.clear();
+}
+
+int callsFor(const std::vector<pthread_t>& calls, pthread_t thread) {
+    std::lock_guard<std::mutex> lock(gJoinedMutex);
+    int count = 0;
+    for (pthread_t called : calls)
+        count += pthread_equal(called, thread) != 0;
+    return count;
 }
 
 int joinsOf(pthread_t thread) {
-    std::lock_guard<std::mutex> lock(gJoinedMutex);
-    int joins = 0;
-    for (pthread_t joined : gJoined)
-        joins += pthread_equal(joined, thread) != 0;
-    return joins;
+    return callsFor(gJoined, thread);
+}
+
+int detachesOf(pthread_t thread) {
+    return callsFor(gDetached, thread);
 }
 
 } // namespace
@@ -50,6 +60,15 @@ extern "C" __attribute__((visibility("default"))) int __wrap_pthread_join(pthrea
         gJoined.push_back(thread);
     }
     return __real_pthread_join(thread, result);
+}
+
+extern "C" int __real_pthread_detach(pthread_t thread);
+extern "C" __attribute__((visibility("default"))) int __wrap_pthread_detach(pthread_t thread) {
+    {
+        std::lock_guard<std::mutex> lock(gJoinedMutex);
+        gDetached.push_back(thread);
+    }
+    return __real_pthread_detach(thread);
 }
 
 namespace {
@@ -224,21 +243,33 @@ TEST_F(WinUnixSyncro, EveryWaiterOnOneThreadReturnsOnceItEndsAndCloseMayComeMean
     ws::CloseHandle(gate);
 }
 
-// A thread that runs until its gate opens, and says when it has ended.
+// A created thread that runs until its gate opens, and says when it has ended; it may first
+// take a handle of its own.
 struct GatedThread {
-    GatedThread() : gate(ws::CreateEvent(nullptr, 1, 0, nullptr)) {
+    explicit GatedThread(bool takesOwnHandle = false)
+        : takesOwn(takesOwnHandle), gate(ws::CreateEvent(nullptr, 1, 0, nullptr)) {
         handle = ws::CreateThread(nullptr, 0, run, this, 0, nullptr);
     }
     ~GatedThread() { ws::CloseHandle(gate); }
     static unsigned long run(void* self) {
         auto* thread = static_cast<GatedThread*>(self);
+        if (thread->takesOwn) thread->own = ws::GetCurrentThread();
         ws::WaitForSingleObject(thread->gate, ws::INFINITE);
         thread->ended = true;
         return 0;
     }
+    // Its GetCurrentThread handle, once taken (null if it never comes).
+    ws::HANDLE ownHandle() const {
+        const auto deadline = std::chrono::steady_clock::now() + kHangBound;
+        while (own == nullptr && std::chrono::steady_clock::now() < deadline)
+            sched_yield();
+        return own;
+    }
 
+    const bool takesOwn;
     ws::HANDLE gate;
     ws::HANDLE handle = nullptr;
+    std::atomic<ws::HANDLE> own{nullptr};
     std::atomic<bool> ended{false};
 };
 
@@ -291,6 +322,185 @@ TEST_F(WinUnixSyncro, MultipleWaitHoldsEveryThreadOfItsArrayWhileAHandleIsClosed
             ws::CloseHandle(other.handle);
         }
     }
+}
+
+// A created thread and its own GetCurrentThread handle: one thread, joined once, whichever of
+// its handles are waited for.
+TEST_F(WinUnixSyncro, WaitsOnBothHandlesOfAThreadAnswerOnceItEndsAndJoinItOnce) {
+    GatedThread t(true);
+    ASSERT_NE(t.handle, nullptr);
+    ws::HANDLE own = t.ownHandle();
+    ASSERT_NE(own, nullptr);
+    const pthread_t id = t.handle->thread;
+    ASSERT_NE(pthread_equal(own->thread, id), 0);
+
+    std::vector<std::function<unsigned long()>> waits = {
+            [&] { return ws::WaitForSingleObject(t.handle, ws::INFINITE); },
+            [&] { return ws::WaitForSingleObject(own, ws::INFINITE); },
+            [&] {
+                ws::HANDLE both[] = {own, t.handle};
+                return ws::WaitForMultipleObjects(2, both, 1, ws::INFINITE);
+            }};
+    std::vector<std::future<std::pair<unsigned long, bool>>> answers;
+    std::vector<std::thread> waiters;
+    for (auto& wait : waits) {
+        std::packaged_task<std::pair<unsigned long, bool>()> task([&t, wait] {
+            const unsigned long result = wait();
+            return std::pair{result, t.ended.load()};
+        });
+        answers.push_back(task.get_future());
+        waiters.emplace_back(std::move(task));
+    }
+    // Every wait has begun: counted on either handle, since they share the thread's join (the
+    // look is bounded, so that waits counted apart fail here and then show their hang).
+    const auto begun = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ws::threadWaiters(t.handle) != 3 && std::chrono::steady_clock::now() < begun)
+        sched_yield();
+    EXPECT_EQ(ws::threadWaiters(t.handle), 3);
+    EXPECT_EQ(ws::threadWaiters(own), 3);
+    const auto deadline = std::chrono::steady_clock::now() + kHangBound;
+    ws::SetEvent(t.gate);
+
+    bool allReturned = true;
+    for (auto& answer : answers) {
+        if (answer.wait_until(deadline + kHangBound) != std::future_status::ready) {
+            allReturned = false;
+            continue;
+        }
+        EXPECT_EQ(answer.get(), (std::pair{ws::WAIT_OBJECT_0, true}));
+    }
+    for (auto& waiter : waiters) {
+        if (allReturned) {
+            waiter.join();
+        } else {
+            waiter.detach(); // parked in a second join for good
+        }
+    }
+    ASSERT_TRUE(allReturned) << "a waiter hangs";
+    EXPECT_EQ(joinsOf(id), 1);
+    EXPECT_EQ(ws::WaitForSingleObject(own, ws::INFINITE), ws::WAIT_OBJECT_0) << "at once";
+    EXPECT_EQ(ws::CloseHandle(own), 1);
+    EXPECT_EQ(ws::CloseHandle(t.handle), 1);
+    EXPECT_EQ(joinsOf(id), 1);
+    EXPECT_EQ(detachesOf(id), 0) << "a joined thread is not detached";
+    EXPECT_FALSE(mLog.contains(ANDROID_LOG_ERROR, kTag,
+                               "WaitForSingleObject: Win32Thread - pthread_join failed"));
+}
+
+// Waited for in turn through each handle left open, some closed before: joined once, never
+// detached, every wait answering 0.
+TEST_F(WinUnixSyncro, AThreadWaitedForInTurnThroughItsHandlesIsJoinedOnceAndNeverDetached) {
+    enum Closed { kNone, kCreated, kOwn };
+    const struct Case {
+        const char* name;
+        Closed closed;
+        bool whileItRuns; // closed before its gate opens, else after it ended
+    } kCases[] = {{"none closed", kNone, false},
+                  {"CreateThread handle closed while it runs", kCreated, true},
+                  {"CreateThread handle closed after it ended", kCreated, false},
+                  {"own handle closed while it runs", kOwn, true}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        forgetJoins();
+        GatedThread t(true);
+        ASSERT_NE(t.handle, nullptr);
+        ASSERT_NE(t.ownHandle(), nullptr);
+        const pthread_t id = t.handle->thread;
+        std::vector<ws::HANDLE> left = {t.handle, t.own};
+        const auto closeOne = [&] {
+            if (c.closed == kNone) return;
+            EXPECT_EQ(ws::CloseHandle(left[c.closed - 1]), 1);
+            left.erase(left.begin() + (c.closed - 1));
+        };
+        if (c.whileItRuns) closeOne();
+        ws::SetEvent(t.gate);
+        if (!c.whileItRuns) {
+            while (!t.ended)
+                sched_yield();
+            closeOne();
+        }
+        EXPECT_EQ(detachesOf(id), 0);
+        for (ws::HANDLE h : left)
+            EXPECT_EQ(ws::WaitForSingleObject(h, ws::INFINITE), ws::WAIT_OBJECT_0);
+        EXPECT_TRUE(t.ended);
+        for (ws::HANDLE h : left)
+            EXPECT_EQ(ws::WaitForSingleObject(h, ws::INFINITE), ws::WAIT_OBJECT_0);
+        EXPECT_EQ(ws::WaitForMultipleObjects(left.size(), left.data(), 1, ws::INFINITE),
+                  ws::WAIT_OBJECT_0);
+        EXPECT_EQ(joinsOf(id), 1);
+        for (ws::HANDLE h : left)
+            EXPECT_EQ(ws::CloseHandle(h), 1);
+        EXPECT_EQ(joinsOf(id), 1);
+        EXPECT_EQ(detachesOf(id), 0);
+    }
+}
+
+// Nobody waits: once its last handle is closed, a created thread is detached once, by the close
+// when it has ended, else at its end.
+TEST_F(WinUnixSyncro, ACreatedThreadNobodyWaitsForIsDetachedOnce) {
+    for (const bool whileItRuns : {true, false}) {
+        SCOPED_TRACE(whileItRuns ? "closed while it runs" : "closed after it ended");
+        forgetJoins();
+        GatedThread t(true);
+        ASSERT_NE(t.handle, nullptr);
+        ASSERT_NE(t.ownHandle(), nullptr);
+        const pthread_t id = t.handle->thread;
+        if (whileItRuns) {
+            EXPECT_EQ(ws::CloseHandle(t.handle), 1);
+            EXPECT_EQ(ws::CloseHandle(t.own), 1);
+            EXPECT_EQ(detachesOf(id), 0) << "it still runs";
+            ws::SetEvent(t.gate);
+        } else {
+            ws::SetEvent(t.gate);
+            while (!t.ended)
+                sched_yield();
+            EXPECT_EQ(ws::CloseHandle(t.own), 1);
+            EXPECT_EQ(ws::CloseHandle(t.handle), 1);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + kHangBound;
+        while (detachesOf(id) == 0 && std::chrono::steady_clock::now() < deadline)
+            sched_yield();
+        EXPECT_EQ(detachesOf(id), 1);
+        EXPECT_EQ(joinsOf(id), 0);
+    }
+}
+
+// A thread the layer did not make: its handles share one join too, and closing them leaves the
+// thread to its owner.
+struct ForeignThread {
+    static void* run(void* self) {
+        auto* thread = static_cast<ForeignThread*>(self);
+        thread->first = ws::GetCurrentThread();
+        thread->second = ws::GetCurrentThread();
+        ws::WaitForSingleObject(thread->gate, ws::INFINITE);
+        return nullptr;
+    }
+    ws::HANDLE gate = ws::CreateEvent(nullptr, 1, 0, nullptr);
+    std::atomic<ws::HANDLE> first{nullptr};
+    std::atomic<ws::HANDLE> second{nullptr};
+};
+
+TEST_F(WinUnixSyncro, ClosingHandlesOfAThreadTheLayerDidNotMakeLeavesItJoinable) {
+    ForeignThread foreign;
+    pthread_t id{};
+    ASSERT_EQ(pthread_create(&id, nullptr, ForeignThread::run, &foreign), 0);
+    const auto deadline = std::chrono::steady_clock::now() + kHangBound;
+    while (foreign.second == nullptr && std::chrono::steady_clock::now() < deadline)
+        sched_yield();
+    ASSERT_NE(foreign.second, nullptr);
+    ASSERT_NE(pthread_equal(foreign.first.load()->thread, id), 0);
+
+    EXPECT_EQ(ws::CloseHandle(foreign.first), 1) << "closed while it runs";
+    EXPECT_EQ(detachesOf(id), 0);
+    ws::SetEvent(foreign.gate);
+    if (detachesOf(id) == 0) {
+        EXPECT_EQ(pthread_join(id, nullptr), 0) << "its owner joins it";
+    } else {
+        ADD_FAILURE() << "detached by the layer";
+    }
+    EXPECT_EQ(ws::CloseHandle(foreign.second), 1) << "the last handle, after its owner joined it";
+    EXPECT_EQ(detachesOf(id), 0);
+    ws::CloseHandle(foreign.gate);
 }
 
 TEST_F(WinUnixSyncro, BadWaitsFail) {

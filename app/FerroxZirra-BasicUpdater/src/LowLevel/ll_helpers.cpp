@@ -15,7 +15,7 @@ namespace {
 // Writes all `length` bytes to the node; false when it cannot be opened or written whole.
 bool writeNode(const char* path, const void* data, size_t length) {
     const android::base::unique_fd fd(
-            TEMP_FAILURE_RETRY(open(cv::devicePath(path).c_str(), O_RDWR | O_CLOEXEC)));
+            TEMP_FAILURE_RETRY(open(cv::devicePath(path).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)));
     if (!fd.ok()) return false;
     return TEMP_FAILURE_RETRY(write(fd.get(), data, length)) == static_cast<ssize_t>(length);
 }

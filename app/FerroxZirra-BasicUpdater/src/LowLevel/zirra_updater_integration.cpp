@@ -20,7 +20,7 @@ namespace {
 constexpr uint64_t kReadyTimeoutMs = 1000;
 
 int openNode(const char* path, int flags) {
-    return TEMP_FAILURE_RETRY(open(cv::devicePath(path).c_str(), flags | O_CLOEXEC));
+    return TEMP_FAILURE_RETRY(open(cv::devicePath(path).c_str(), flags | O_NOCTTY | O_CLOEXEC));
 }
 
 void closeFd(int& fd) {
@@ -46,7 +46,7 @@ bool ZirraUpdaterIntegration::connectSpi() {
     uint8_t bits = 8;
     uint32_t speed = kZirraSpeedHz;
     const char* failure = nullptr;
-    int spi = cv_open_device(kZirraSpidev, O_RDWR | O_CLOEXEC);
+    int spi = cv_open_device(kZirraSpidev, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (spi < 0) {
         failure = "can't open spidev node";
     } else if ((mReadyFd = openNode(kReadyNode, O_RDONLY)) < 0) {

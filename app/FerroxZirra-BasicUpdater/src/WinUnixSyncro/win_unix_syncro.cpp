@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include <log/log.h>
@@ -17,17 +18,26 @@
 
 namespace win_unix_syncro {
 
+// One per thread of the layer, shared by every handle of that thread: the thread is joined or
+// detached once, whichever handle is waited for or closed.
 struct ThreadJoin {
     enum State { kRunning, kJoining, kJoined };
 
-    ThreadJoin(pthread_t t, bool c) : thread(t), created(c) {}
+    explicit ThreadJoin(bool c) : created(c) {}
 
-    const pthread_t thread; // set in ctor, never changes
-    const bool created;     // made by CreateThread: ours to detach when nobody joins it
-    int shares = 1;         // guarded by gJoinLinks: the handle's and each wait's in progress
+    void setThread(pthread_t t) {
+        std::lock_guard<std::mutex> lock(mutex);
+        thread = t;
+    }
+
+    const bool created; // set in ctor, never changes: made by CreateThread, ours to detach
+    // guarded by gJoinLinks: one per handle and per wait in progress, and the thread's own share
+    // until it ends
+    int shares = 1;
     // guarded by mutex
     std::mutex mutex;
     std::condition_variable ended; // a join attempt has ended
+    pthread_t thread{};            // set by the creator and by the thread itself, the same id
     State state = kRunning;
     int waiters = 0;
 };
@@ -38,15 +48,33 @@ namespace {
 // shares under it, a close takes the handle's share away under it.
 std::mutex gJoinLinks;
 
+void addShare(ThreadJoin* join) {
+    std::lock_guard<std::mutex> lock(gJoinLinks);
+    ++join->shares;
+}
+
 // The last share detaches a created thread that nobody joined, then frees the join.
 void release(ThreadJoin* join) {
     {
         std::lock_guard<std::mutex> lock(gJoinLinks);
         if (--join->shares != 0) return;
     }
-    if (join->created && join->state == ThreadJoin::kRunning) pthread_detach(join->thread);
+    {
+        std::lock_guard<std::mutex> lock(join->mutex);
+        if (join->created && join->state == ThreadJoin::kRunning) pthread_detach(join->thread);
+    }
     delete join;
 }
+
+// The calling thread's join, holding the thread's share: a created thread's from its start,
+// another thread's from its first GetCurrentThread. Released when the thread ends.
+struct OwnJoin {
+    ~OwnJoin() {
+        if (join != nullptr) release(std::exchange(join, nullptr));
+    }
+    ThreadJoin* join = nullptr;
+};
+thread_local OwnJoin tOwnJoin;
 
 // Shares of the joins of thread handles, all taken at once and held for the length of a wait,
 // so that closing any of the handles meanwhile frees and detaches nothing the wait still joins.
@@ -85,16 +113,13 @@ uint32_t eventTimeout(unsigned long ms) {
     return ms >= INFINITE ? CV_EVENT_INFINITE : static_cast<uint32_t>(ms);
 }
 
-HANDLE newThreadHandle(pthread_t thread, bool created) {
+// A handle that takes over one share of `join`.
+HANDLE newThreadHandle(pthread_t thread, ThreadJoin* join) {
     auto* handle = new (std::nothrow) W32_handle_;
     if (handle == nullptr) return nullptr;
-    handle->join = new (std::nothrow) ThreadJoin(thread, created);
-    if (handle->join == nullptr) {
-        delete handle;
-        return nullptr;
-    }
     handle->kind = kThread;
     handle->thread = thread;
+    handle->join = join;
     pthread_mutex_init(&handle->suspend_mutex, nullptr);
     pthread_cond_init(&handle->suspend_cond, nullptr);
     return handle;
@@ -108,8 +133,9 @@ void joinThread(ThreadJoin* join) {
     ++join->waiters;
     if (join->state == ThreadJoin::kRunning) {
         join->state = ThreadJoin::kJoining;
+        const pthread_t thread = join->thread;
         lock.unlock();
-        const int joined = pthread_join(join->thread, nullptr);
+        const int joined = pthread_join(thread, nullptr);
         lock.lock();
         if (joined != 0) ALOGE("WaitForSingleObject: Win32Thread - pthread_join failed");
         join->state = joined == 0 ? ThreadJoin::kJoined : ThreadJoin::kRunning;
@@ -123,12 +149,17 @@ void joinThread(ThreadJoin* join) {
 struct ThreadStart {
     unsigned long (*start)(void*);
     void* parameter;
+    ThreadJoin* join; // the thread's share
 };
 
 void* runThread(void* arg) {
     const ThreadStart start = *static_cast<ThreadStart*>(arg);
     delete static_cast<ThreadStart*>(arg);
+    start.join->setThread(pthread_self()); // a handle of its own may be waited for at once
+    tOwnJoin.join = start.join;
     start.start(start.parameter);
+    // The thread's share goes now; the last share of a thread nobody joined detaches it.
+    release(std::exchange(tOwnJoin.join, nullptr));
     return nullptr;
 }
 
@@ -295,25 +326,32 @@ HANDLE CreateThread(void*, unsigned long stackSize, unsigned long (*start)(void*
         ALOGW("CreateThread: SORRY only Create&Run mode is supported");
         return nullptr;
     }
+    // The join shared by the handle and the thread, and the handle, made before the thread so
+    // that nothing fails once it runs.
+    auto* join = new (std::nothrow) ThreadJoin(true);
+    HANDLE handle = join != nullptr ? newThreadHandle(pthread_t{}, join) : nullptr;
+    if (handle != nullptr) join->shares = 2; // the handle's and the thread's
+    auto* run = new (std::nothrow) ThreadStart{start, parameter, join};
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     if (stackSize != 0) pthread_attr_setstacksize(&attr, stackSize);
-    auto* run = new (std::nothrow) ThreadStart{start, parameter};
     pthread_t thread{};
-    const int created = run != nullptr && start != nullptr
+    const int created = handle != nullptr && run != nullptr && start != nullptr
                                 ? pthread_create(&thread, &attr, runThread, run)
                                 : EINVAL;
     pthread_attr_destroy(&attr);
     if (created != 0) {
         delete run;
+        if (handle != nullptr) {
+            handle->join = nullptr;
+            CloseHandle(handle);
+        }
+        delete join;
         ALOGE("CreateThread: pthread_create failed");
         return nullptr;
     }
-    HANDLE handle = newThreadHandle(thread, true);
-    if (handle == nullptr) {
-        pthread_detach(thread);
-        return nullptr;
-    }
+    join->setThread(thread);
+    handle->thread = thread;
     if (threadId != nullptr) *threadId = static_cast<unsigned long>(thread);
     return handle;
 }
@@ -328,7 +366,16 @@ int threadWaiters(HANDLE handle) {
 }
 
 HANDLE GetCurrentThread() {
-    return newThreadHandle(pthread_self(), false);
+    // A thread the layer did not make gets its join here, never detached by the layer.
+    if (tOwnJoin.join == nullptr) {
+        tOwnJoin.join = new (std::nothrow) ThreadJoin(false);
+        if (tOwnJoin.join == nullptr) return nullptr;
+        tOwnJoin.join->setThread(pthread_self());
+    }
+    addShare(tOwnJoin.join);
+    HANDLE handle = newThreadHandle(pthread_self(), tOwnJoin.join);
+    if (handle == nullptr) release(tOwnJoin.join);
+    return handle;
 }
 
 int SuspendThread(HANDLE handle) {

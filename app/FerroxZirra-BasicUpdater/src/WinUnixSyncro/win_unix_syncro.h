@@ -16,7 +16,7 @@ constexpr unsigned long WAIT_FAILED = 0xFFFFFFFF;
 
 enum W32_kind : int { kEvent = 0, kThread = 1, kFile = 2, kClosed = 3 };
 
-// The join of a thread handle's thread, shared by the handle and every wait in progress on it.
+// The join of a thread, shared by every handle of the thread and every wait in progress on it.
 struct ThreadJoin;
 
 // The object behind a handle; the kind decides which fields are used.
@@ -46,8 +46,8 @@ CV_EXPORT HANDLE CreateEvent(void* attributes, int manualReset, int initialState
 CV_EXPORT int SetEvent(HANDLE handle);
 CV_EXPORT int ResetEvent(HANDLE handle);
 
-// WAIT_OBJECT_0, WAIT_TIMEOUT or WAIT_FAILED. Any number of threads may wait on one thread
-// handle: the first joins the thread, the others return when that join has ended. A wait holds
+// WAIT_OBJECT_0, WAIT_TIMEOUT or WAIT_FAILED. Any number of threads may wait on the handles of
+// one thread: the first joins the thread, the others return when that join has ended. A wait holds
 // every thread of its array from its start, so any of its handles may be closed while it is in
 // progress: the wait still joins each thread and answers once all have ended.
 CV_EXPORT unsigned long WaitForSingleObject(HANDLE handle, unsigned long ms);
@@ -67,9 +67,11 @@ CV_EXPORT void DeleteCriticalSection(_CRITICAL_SECTION* cs);
 CV_EXPORT HANDLE CreateThread(void* attributes, unsigned long stackSize,
                               unsigned long (*start)(void*), void* parameter, unsigned long flags,
                               unsigned long* threadId);
-// Waits in progress on a thread handle (0 for another kind).
+// Waits in progress on the thread of a thread handle, through any of its handles (0 for another
+// kind).
 int threadWaiters(HANDLE handle);
-// A new handle of the calling thread on every call.
+// A new handle of the calling thread on every call; all handles of a thread share its join.
+// Closing the last handle of a thread the layer did not make detaches nothing.
 CV_EXPORT HANDLE GetCurrentThread();
 // Set / clear the suspend flag only: 1, or -1 for null or another kind.
 CV_EXPORT int SuspendThread(HANDLE handle);

@@ -121,6 +121,12 @@ class FerroxZirraUpdaterSerialTest {
         assertFalse(updater.native_updateScanEngine(DeviceRoot.path("/data/fz/dir.zip").toString()));
         assertTrue(located(NativeLog.ERROR, NATIVES, "updateNow", "Cannot open FW file!"));
 
+        // A device node is no package, though /dev/null would read as an empty one.
+        NativeLog.start();
+        assertFalse(updater.native_updateScanEngine("/dev/null"));
+        assertTrue(located(NativeLog.ERROR, NATIVES, "updateNow", "Cannot open FW file!"));
+        assertFalse(NativeLog.contains(NativeLog.ERROR, TAG, "Load archive error"));
+
         // A FIFO without a writer is refused at once, not read when a writer comes.
         String fifo = DeviceRoot.path("/data/fz/fifo.zip").toString();
         assertEquals(0, new ProcessBuilder("mkfifo", fifo).start().waitFor());
