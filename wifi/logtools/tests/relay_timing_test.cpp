@@ -1,6 +1,7 @@
 // fwlogrelay's waits, run in the test process on the virtual clock so that the time each run
 // took can be read: 5 seconds before the log file is opened, then 30 seconds for each wait that
-// times out (a request byte, room to send, the client's close at the end).
+// times out (a request byte, room to send, the client's close at the end). The end of a run also
+// on the real clock, switched to once the log file is open.
 #include <android-base/file.h>
 #include <android-base/unique_fd.h>
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -21,6 +23,8 @@ namespace {
 using android::base::unique_fd;
 using relaytest::connectClient;
 using relaytest::receiveAll;
+
+using std::chrono::seconds;
 
 constexpr uint64_t kOpenMs = 5000;
 constexpr uint64_t kTimeOutMs = 30000;
@@ -76,6 +80,35 @@ class RelayTimeOuts : public ::testing::Test {
         return {};
     }
 
+    // A client asks for far more chunks than the file has, shuts its sending side down if
+    // `shutSending`, reads the whole file and closes: on the real clock, the relay reads away
+    // the requests left and ends within 2 seconds of the close.
+    void askFarAheadThenReadAllAndClose(bool shutSending) {
+        start();
+        unique_fd client = connectClient(port);
+        const int room = 1024 * 1024;
+        setsockopt(client.get(), SOL_SOCKET, SO_SNDBUF, &room, sizeof(room));
+        const std::string requests(300 * 1024, 'r');
+        ASSERT_EQ(static_cast<ssize_t>(requests.size()),
+                  send(client.get(), requests.data(), requests.size(), MSG_DONTWAIT));
+        if (shutSending) {
+            ASSERT_EQ(0, shutdown(client.get(), SHUT_WR));
+        }
+        unique_fd writer = openWriter();
+        cv_clock_set_virtual(0);
+        const std::string data = relaytest::pattern(12 * 1024);
+        ASSERT_EQ(static_cast<ssize_t>(data.size()), write(writer.get(), data.data(), data.size()));
+        writer.reset();
+
+        const std::string received = receiveAll(client.get());
+        client.reset();
+        const auto closed = std::chrono::steady_clock::now();
+        EXPECT_EQ(0, finish());
+        EXPECT_LT(std::chrono::steady_clock::now() - closed, seconds(2));
+        EXPECT_EQ(data.size(), received.size());
+        EXPECT_TRUE(data == received);
+    }
+
     cvtest::DeviceRoot root;
     const int port;
     uint64_t elapsedMs = 0;
@@ -114,9 +147,37 @@ TEST_F(RelayTimeOuts, SilentClientIsWaitedForThirtySecondsAtTheEnd) {
     EXPECT_EQ("0123456789", receiveAll(client.get()));
 }
 
-// The end wait is bounded as a whole: a wait that restarted with each read would end 30 seconds
-// after the client's last byte, later than 30 seconds after the end of the file.
-TEST_F(RelayTimeOuts, ClientThatKeepsSendingIsWaitedForThirtySecondsInAll) {
+// Requests still queued at the end are read away at once, each byte counted as 1 microsecond of
+// the 30 seconds; the rest passes waiting for the silent client's close.
+TEST_F(RelayTimeOuts, RequestsLeftAtTheEndAreReadAwayAndCountedAgainstTheThirtySeconds) {
+    start();
+    unique_fd client = connectClient(port);
+    constexpr size_t kRequests = 32 * 1024;
+    ASSERT_EQ(static_cast<ssize_t>(kRequests),
+              send(client.get(), std::string(kRequests, 'r').data(), kRequests, 0));
+    unique_fd writer = openWriter();
+    const std::string data = relaytest::pattern(2500);
+    ASSERT_EQ(2500, write(writer.get(), data.data(), data.size()));
+    writer.reset();
+
+    EXPECT_EQ(0, finish());
+    // Three chunks took a request each; the wait is made in whole milliseconds, rounded up.
+    const uint64_t leftUs = kRequests - 3;
+    EXPECT_EQ(kOpenMs + kTimeOutMs - leftUs / 1000, elapsedMs);
+    EXPECT_TRUE(data == receiveAll(client.get()));
+}
+
+TEST_F(RelayTimeOuts, ClientThatAskedFarAheadAndShutItsSideEndsTheRunAtOnce) {
+    askFarAheadThenReadAllAndClose(true);
+}
+
+TEST_F(RelayTimeOuts, ClientThatAskedFarAheadEndsTheRunWhenItCloses) {
+    askFarAheadThenReadAllAndClose(false);
+}
+
+// The end wait is bounded as a whole, however fast the client sends: never longer than 30
+// seconds after the end of the file.
+TEST_F(RelayTimeOuts, ClientThatKeepsSendingIsWaitedForThirtySecondsAtMost) {
     start();
     unique_fd client = connectClient(port);
     const timeval sendLimit{1, 0};
@@ -139,7 +200,7 @@ TEST_F(RelayTimeOuts, ClientThatKeepsSendingIsWaitedForThirtySecondsInAll) {
     const std::string received = receiveAll(client.get(), true);
     EXPECT_EQ(0, finish());
     requests.join();
-    EXPECT_EQ(kOpenMs + kTimeOutMs, elapsedMs);
+    EXPECT_GE(kOpenMs + kTimeOutMs, elapsedMs);
     EXPECT_TRUE(data == received) << received.size();
 }
 
