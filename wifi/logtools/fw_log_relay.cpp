@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "cv/clock.h"
+#include "cv/stream.h"
 
 namespace wlanlog {
 
@@ -166,7 +167,7 @@ int Relay::run() {
         if (mListener.get() >= 0 && mClient.get() < 0 && !acceptClient()) return 1;
         if (!mLog) {
             cv_sleep_ms(kOpenRetryMs);
-            mLog.reset(fopen(mLogPath, "re"));
+            mLog.reset(cv_open_stream(mLogPath, O_RDONLY));
             if (mLog) printf("\n Opened file %s successfully", mLogPath);
             continue;
         }

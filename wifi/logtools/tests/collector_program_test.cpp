@@ -15,6 +15,7 @@
 
 #include "cvtest/child.h"
 #include "cvtest/device_root.h"
+#include "cvtest/fake_serial_line.h"
 
 namespace {
 
@@ -172,6 +173,25 @@ TEST_F(CollectorProgram, FifoAtTheOutputNameIsRefusedAndNothingWrittenToIt) {
         char byte;
         for (const auto& reader : readers)
             EXPECT_EQ(0, read(reader.get(), &byte, 1)); // empty, and no writer left
+        root.remove(kLogDir);
+    }
+}
+
+// Started as a service is, in a session of its own without a controlling terminal, on a node that
+// is a terminal: the collector copies from it but does not make it its controlling terminal.
+TEST_F(CollectorProgram, TerminalAsTheSourceIsNotTakenAsControllingTerminal) {
+    for (const Program& program : kPrograms) {
+        SCOPED_TRACE(program.path);
+        root.makeDir(kLogDir);
+        cvtest::FakeSerialLine line(root, program.node);
+        cvtest::ChildOptions service = options();
+        service.newSession = true;
+        cvtest::Child child = cvtest::Child::start({program.path}, service);
+        line.send({'l', 'i', 'n', 'e', '\n'});
+        EXPECT_EQ("line\n", root.read(waitForOutput(5)));
+        EXPECT_FALSE(line.isControllingTerminal());
+        child.kill(SIGKILL);
+        ASSERT_TRUE(child.wait(seconds(30)));
         root.remove(kLogDir);
     }
 }
