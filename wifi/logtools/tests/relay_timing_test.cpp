@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -53,7 +54,16 @@ class RelayTimeOuts : public ::testing::Test {
             const uint64_t begin = cv_clock_now_ns();
             mStatus = wlanlog::runRelay(3, argv);
             mElapsedMs = (cv_clock_now_ns() - begin) / 1000000;
+            mEnded = true;
         });
+    }
+
+    // True once the run has ended, within `limit` of real time.
+    bool endsWithin(std::chrono::milliseconds limit) const {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!mEnded && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return mEnded;
     }
 
     // Waits for the run's end; its exit status. Then `elapsedMs` and `out` hold the run's.
@@ -88,6 +98,7 @@ class RelayTimeOuts : public ::testing::Test {
         unique_fd client = connectClient(port);
         const int room = 1024 * 1024;
         setsockopt(client.get(), SOL_SOCKET, SO_SNDBUF, &room, sizeof(room));
+        // All of them queued at once, before the file has a byte.
         const std::string requests(300 * 1024, 'r');
         ASSERT_EQ(static_cast<ssize_t>(requests.size()),
                   send(client.get(), requests.data(), requests.size(), MSG_DONTWAIT));
@@ -119,6 +130,7 @@ class RelayTimeOuts : public ::testing::Test {
     unique_fd mSavedStdout;
     int mStatus = -1;
     uint64_t mElapsedMs = 0;
+    std::atomic<bool> mEnded{false};
 };
 
 TEST_F(RelayTimeOuts, ClientWithoutARequestIsDroppedAfterThirtySeconds) {
@@ -162,7 +174,7 @@ TEST_F(RelayTimeOuts, RequestsLeftAtTheEndAreReadAwayAndCountedAgainstTheThirtyS
 
     EXPECT_EQ(0, finish());
     // Three chunks took a request each; the wait is made in whole milliseconds, rounded up.
-    const uint64_t leftUs = kRequests - 3;
+    const uint64_t leftUs = kRequests - 3; // a microsecond for each byte left
     EXPECT_EQ(kOpenMs + kTimeOutMs - leftUs / 1000, elapsedMs);
     EXPECT_TRUE(data == receiveAll(client.get()));
 }
@@ -175,32 +187,29 @@ TEST_F(RelayTimeOuts, ClientThatAskedFarAheadEndsTheRunWhenItCloses) {
     askFarAheadThenReadAllAndClose(false);
 }
 
-// The end wait is bounded as a whole, however fast the client sends: never longer than 30
-// seconds after the end of the file.
-TEST_F(RelayTimeOuts, ClientThatKeepsSendingIsWaitedForThirtySecondsAtMost) {
+// The end wait is bounded as a whole, however fast the client sends: on the real clock, a client
+// that never stops sending is let go once 30 MB are read away, long before 30 seconds pass.
+TEST_F(RelayTimeOuts, ClientThatNeverStopsSendingCannotHoldTheRelay) {
     start();
     unique_fd client = connectClient(port);
-    const timeval sendLimit{1, 0};
-    setsockopt(client.get(), SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof(sendLimit));
-    // Requests far beyond the file's three chunks, then more for a few seconds.
-    const std::string block(1024, 'r');
-    for (int i = 0; i < 64; ++i)
-        ASSERT_EQ(1024, send(client.get(), block.data(), block.size(), 0));
-    std::thread requests([&client, &block] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        while (std::chrono::steady_clock::now() < until &&
-               send(client.get(), block.data(), block.size(), MSG_NOSIGNAL) > 0) {
+    // Requests without end, from before the first chunk until the relay lets the client go.
+    const std::string block(64 * 1024, 'r');
+    std::thread requests([fd = client.get(), &block] {
+        while (send(fd, block.data(), block.size(), MSG_NOSIGNAL) > 0) {
         }
     });
     unique_fd writer = openWriter();
+    cv_clock_set_virtual(0);
     const std::string data = relaytest::pattern(2500);
     EXPECT_EQ(2500, write(writer.get(), data.data(), data.size()));
     writer.reset();
 
     const std::string received = receiveAll(client.get(), true);
-    EXPECT_EQ(0, finish());
+    const bool ended = endsWithin(seconds(10));
+    shutdown(client.get(), SHUT_RDWR);
     requests.join();
-    EXPECT_GE(kOpenMs + kTimeOutMs, elapsedMs);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(0, finish());
     EXPECT_TRUE(data == received) << received.size();
 }
 
