@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "cv/clock.h"
+#include "cv/stream.h"
 
 namespace wlanlog {
 
@@ -25,8 +26,12 @@ constexpr size_t kChunkSize = 1024;
 constexpr uint64_t kOpenRetryMs = 5000;
 constexpr time_t kClientTimeoutSeconds = 30;
 constexpr uint64_t kClientTimeoutMs = static_cast<uint64_t>(kClientTimeoutSeconds) * 1000;
-// Between two reads of what a client sends after the end of the file.
-constexpr uint64_t kEndReadPauseMs = 100;
+// What a client still sends after the end of the file is read away up to this much at a time.
+constexpr size_t kEndReadSize = 16 * 1024;
+// Each byte read away counts as this much of the wait for the client's close, besides the time
+// that passes: a client that never stops sending cannot hold the relay even where reading takes
+// no time on the clock (the tests' virtual clock). 30 MB at most are read away.
+constexpr uint64_t kEndNsPerByte = 1000;
 
 void printError(const char* text) {
     printf("FW LOGGER ERROR: %s\r\n", text);
@@ -127,16 +132,24 @@ void Relay::send(const char* data, size_t size) {
 void Relay::closeClient() {
     // Closing with request bytes unread would reset the connection and drop what is still on
     // its way: the sending side ends first, then what the client still sends is read away until
-    // it closes, for at most the receive time-out in all. The pause after each read lets that
-    // time pass on any clock, however fast the client sends.
+    // it closes, for at most the receive time-out in all. Queued bytes are read without a
+    // pause; only a read that found nothing waits.
     shutdown(mClient.get(), SHUT_WR);
     const uint64_t deadline = cv_clock_now_ns() + kClientTimeoutMs * 1000000u;
-    char unread[kChunkSize];
-    for (uint64_t now = cv_clock_now_ns(); now < deadline; now = cv_clock_now_ns()) {
-        if (cv_wait_readable(mClient.get(), (deadline - now + 999999u) / 1000000u) != 1) break;
+    uint64_t readNs = 0; // counted for the bytes read away
+    char unread[kEndReadSize];
+    for (;;) {
+        const uint64_t now = cv_clock_now_ns() + readNs; // the bytes read away counted in
+        if (now >= deadline) break;
         const ssize_t n = recv(mClient.get(), unread, sizeof(unread), MSG_DONTWAIT);
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
-        cv_sleep_ms(kEndReadPauseMs);
+        if (n > 0) {
+            readNs += static_cast<uint64_t>(n) * kEndNsPerByte;
+            continue;
+        }
+        if (n == 0) break; // the client closed, or shut its sending side
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN) break;
+        if (cv_wait_readable(mClient.get(), (deadline - now + 999999u) / 1000000u) != 1) break;
     }
     mClient.reset();
 }
@@ -154,7 +167,7 @@ int Relay::run() {
         if (mListener.get() >= 0 && mClient.get() < 0 && !acceptClient()) return 1;
         if (!mLog) {
             cv_sleep_ms(kOpenRetryMs);
-            mLog.reset(fopen(mLogPath, "re"));
+            mLog.reset(cv_open_stream(mLogPath, O_RDONLY));
             if (mLog) printf("\n Opened file %s successfully", mLogPath);
             continue;
         }

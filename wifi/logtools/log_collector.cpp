@@ -83,13 +83,14 @@ int runCollector(const CollectorVariant& c, uint64_t passLimit) {
 
     umask(022);
     // A link or any other kind of file planted at the predictable name is refused: opened
-    // without following and without blocking (a FIFO), then checked to be a regular file.
+    // without following, without blocking (a FIFO) and without truncating, then checked to be
+    // a regular file with no other name (a hard link) before it is emptied.
     const unique_fd out(open(output.c_str(),
-                             O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                             O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
                              0644));
     struct stat kind {};
     if (out.get() < 0 || fstat(out.get(), &kind) != 0 || !S_ISREG(kind.st_mode) ||
-        fcntl(out.get(), F_SETFL, 0) != 0) {
+        kind.st_nlink != 1 || ftruncate(out.get(), 0) != 0 || fcntl(out.get(), F_SETFL, 0) != 0) {
         logger_print(kLevelError, "Could not open output log file");
         return 1;
     }
@@ -99,7 +100,7 @@ int runCollector(const CollectorVariant& c, uint64_t passLimit) {
         if (source.get() < 0) {
             logger_print(kLevelError, "%s", c.reopenMessage);
             cv_sleep_ms(c.pauseMs);
-            source.reset(open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC));
+            source.reset(open(sourcePath.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
             continue;
         }
         if (!copyPass(c, source, out.get())) return 1;

@@ -15,6 +15,7 @@
 
 #include "cvtest/child.h"
 #include "cvtest/device_root.h"
+#include "cvtest/fake_serial_line.h"
 
 namespace {
 
@@ -26,6 +27,17 @@ constexpr const char* kFirmwareNode =
 constexpr const char* kLogDir = "/data/debug_logs";
 // Half an hour east of a whole hour, so that a name in UTC or the host's zone cannot match.
 constexpr const char* kZone = "ABC-5:30";
+
+struct Program {
+    const char* path;
+    const char* node;
+    const char* names; // strftime format of its output file's name
+};
+
+const Program kPrograms[] = {
+        {DRVLOGCOLLECT, kDriverNode, "driver_debug_%Y_%m_%d_%H_%M_%S.log"},
+        {FWLOGCOLLECT, kFirmwareNode, "fwlog_%Y_%m_%d_%H_%M_%S.log"},
+};
 
 class CollectorProgram : public ::testing::Test {
   protected:
@@ -67,10 +79,9 @@ class CollectorProgram : public ::testing::Test {
         return {};
     }
 
-    // drvlogcollect cannot open its output: status 1 and the one error line.
-    void expectOutputRefused() const {
-        const cvtest::ChildResult result =
-                cvtest::runChild({DRVLOGCOLLECT}, options().env, seconds(10));
+    // The collector cannot open its output: status 1 and the one error line.
+    void expectOutputRefused(const char* program = DRVLOGCOLLECT) const {
+        const cvtest::ChildResult result = cvtest::runChild({program}, options().env, seconds(10));
         EXPECT_EQ(1, result.exitCode);
         EXPECT_EQ(std::vector<cvtest::LogLine>(
                           {{ANDROID_LOG_ERROR, "WL_LOGGER", "Could not open output log file"}}),
@@ -123,15 +134,26 @@ TEST_F(CollectorProgram, MissingOutputFolderEndsWithStatus1) {
 }
 
 TEST_F(CollectorProgram, LinkAtTheOutputNameIsRefusedAndItsTargetUntouched) {
-    root.write("/data/precious", "keep");
-    root.makeDir(kLogDir);
-    const time_t now = time(nullptr);
-    for (const std::string& name :
-         namesBetween("driver_debug_%Y_%m_%d_%H_%M_%S.log", now, now + 15)) {
-        std::filesystem::create_symlink(root.path("/data/precious"), root.path(name));
+    for (const Program& program : kPrograms) {
+        for (const bool hard : {false, true}) {
+            SCOPED_TRACE(std::string(program.path) + (hard ? ", hard link" : ", symbolic link"));
+            root.write("/data/precious", "keep");
+            root.makeDir(kLogDir);
+            // What a collector that took the link would copy into its target.
+            root.write(program.node, "log");
+            const time_t now = time(nullptr);
+            for (const std::string& name : namesBetween(program.names, now, now + 15)) {
+                if (hard) {
+                    std::filesystem::create_hard_link(root.path("/data/precious"), root.path(name));
+                } else {
+                    std::filesystem::create_symlink(root.path("/data/precious"), root.path(name));
+                }
+            }
+            expectOutputRefused(program.path);
+            EXPECT_EQ("keep", root.read("/data/precious"));
+            root.remove(kLogDir);
+        }
     }
-    expectOutputRefused();
-    EXPECT_EQ("keep", root.read("/data/precious"));
 }
 
 TEST_F(CollectorProgram, FifoAtTheOutputNameIsRefusedAndNothingWrittenToIt) {
@@ -151,6 +173,25 @@ TEST_F(CollectorProgram, FifoAtTheOutputNameIsRefusedAndNothingWrittenToIt) {
         char byte;
         for (const auto& reader : readers)
             EXPECT_EQ(0, read(reader.get(), &byte, 1)); // empty, and no writer left
+        root.remove(kLogDir);
+    }
+}
+
+// Started as a service is, in a session of its own without a controlling terminal, on a node that
+// is a terminal: the collector copies from it but does not make it its controlling terminal.
+TEST_F(CollectorProgram, TerminalAsTheSourceIsNotTakenAsControllingTerminal) {
+    for (const Program& program : kPrograms) {
+        SCOPED_TRACE(program.path);
+        root.makeDir(kLogDir);
+        cvtest::FakeSerialLine line(root, program.node);
+        cvtest::ChildOptions service = options();
+        service.newSession = true;
+        cvtest::Child child = cvtest::Child::start({program.path}, service);
+        line.send({'l', 'i', 'n', 'e', '\n'});
+        EXPECT_EQ("line\n", root.read(waitForOutput(5)));
+        EXPECT_FALSE(line.isControllingTerminal());
+        child.kill(SIGKILL);
+        ASSERT_TRUE(child.wait(seconds(30)));
         root.remove(kLogDir);
     }
 }

@@ -16,6 +16,7 @@
 
 #include "cvtest/child.h"
 #include "cvtest/device_root.h"
+#include "cvtest/fake_serial_line.h"
 #include "relay_client.h"
 
 namespace {
@@ -180,6 +181,27 @@ TEST(RelayWithoutServer, LogFileThatAppearsLateIsOpened) {
     ASSERT_TRUE(relay.wait(kLimit));
     EXPECT_EQ(0, relay.result().exitCode);
     EXPECT_EQ("\n Opened file " + file + " successfully" + readReport(3, 3) + kEof, relay.out());
+}
+
+// Started as a service is, in a session of its own without a controlling terminal, with a
+// terminal as its log file: the relay reads it but does not make it its controlling terminal.
+TEST(RelayWithoutServer, TerminalAsTheLogFileIsNotTakenAsControllingTerminal) {
+    cvtest::DeviceRoot root;
+    cvtest::FakeSerialLine line(root, "/dev/ttyLOG");
+    cvtest::ChildOptions service{kVirtualClock, {}, {}};
+    service.newSession = true;
+    cvtest::Child relay =
+            cvtest::Child::start({FWLOGRELAY, "0", root.path("/dev/ttyLOG")}, service);
+    // One line of a whole chunk, then the end of file at the start of the next line.
+    cvtest::FakeSerialLine::Bytes text(1023, 'x');
+    text.push_back('\n');
+    line.send(text);
+    ASSERT_TRUE(relay.waitForOutput(readReport(1024, 1024), kLimit)) << relay.out();
+    EXPECT_FALSE(line.isControllingTerminal());
+    line.send({4});
+    ASSERT_TRUE(relay.wait(kLimit));
+    EXPECT_EQ(0, relay.result().exitCode) << relay.out();
+    EXPECT_NE(std::string::npos, relay.out().find(readReport(0, 1024) + kEof)) << relay.out();
 }
 
 TEST_F(RelayProgram, ClientThatAsksForEveryChunkGetsTheFileInOrder) {

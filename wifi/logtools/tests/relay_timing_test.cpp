@@ -1,6 +1,7 @@
 // fwlogrelay's waits, run in the test process on the virtual clock so that the time each run
 // took can be read: 5 seconds before the log file is opened, then 30 seconds for each wait that
-// times out (a request byte, room to send, the client's close at the end).
+// times out (a request byte, room to send, the client's close at the end). The end of a run also
+// on the real clock, switched to once the log file is open.
 #include <android-base/file.h>
 #include <android-base/unique_fd.h>
 #include <fcntl.h>
@@ -8,6 +9,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -21,6 +24,8 @@ namespace {
 using android::base::unique_fd;
 using relaytest::connectClient;
 using relaytest::receiveAll;
+
+using std::chrono::seconds;
 
 constexpr uint64_t kOpenMs = 5000;
 constexpr uint64_t kTimeOutMs = 30000;
@@ -49,7 +54,16 @@ class RelayTimeOuts : public ::testing::Test {
             const uint64_t begin = cv_clock_now_ns();
             mStatus = wlanlog::runRelay(3, argv);
             mElapsedMs = (cv_clock_now_ns() - begin) / 1000000;
+            mEnded = true;
         });
+    }
+
+    // True once the run has ended, within `limit` of real time.
+    bool endsWithin(std::chrono::milliseconds limit) const {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!mEnded && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return mEnded;
     }
 
     // Waits for the run's end; its exit status. Then `elapsedMs` and `out` hold the run's.
@@ -76,6 +90,36 @@ class RelayTimeOuts : public ::testing::Test {
         return {};
     }
 
+    // A client asks for far more chunks than the file has, shuts its sending side down if
+    // `shutSending`, reads the whole file and closes: on the real clock, the relay reads away
+    // the requests left and ends within 2 seconds of the close.
+    void askFarAheadThenReadAllAndClose(bool shutSending) {
+        start();
+        unique_fd client = connectClient(port);
+        const int room = 1024 * 1024;
+        setsockopt(client.get(), SOL_SOCKET, SO_SNDBUF, &room, sizeof(room));
+        // All of them queued at once, before the file has a byte.
+        const std::string requests(300 * 1024, 'r');
+        ASSERT_EQ(static_cast<ssize_t>(requests.size()),
+                  send(client.get(), requests.data(), requests.size(), MSG_DONTWAIT));
+        if (shutSending) {
+            ASSERT_EQ(0, shutdown(client.get(), SHUT_WR));
+        }
+        unique_fd writer = openWriter();
+        cv_clock_set_virtual(0);
+        const std::string data = relaytest::pattern(12 * 1024);
+        ASSERT_EQ(static_cast<ssize_t>(data.size()), write(writer.get(), data.data(), data.size()));
+        writer.reset();
+
+        const std::string received = receiveAll(client.get());
+        client.reset();
+        const auto closed = std::chrono::steady_clock::now();
+        EXPECT_EQ(0, finish());
+        EXPECT_LT(std::chrono::steady_clock::now() - closed, seconds(2));
+        EXPECT_EQ(data.size(), received.size());
+        EXPECT_TRUE(data == received);
+    }
+
     cvtest::DeviceRoot root;
     const int port;
     uint64_t elapsedMs = 0;
@@ -86,6 +130,7 @@ class RelayTimeOuts : public ::testing::Test {
     unique_fd mSavedStdout;
     int mStatus = -1;
     uint64_t mElapsedMs = 0;
+    std::atomic<bool> mEnded{false};
 };
 
 TEST_F(RelayTimeOuts, ClientWithoutARequestIsDroppedAfterThirtySeconds) {
@@ -114,32 +159,57 @@ TEST_F(RelayTimeOuts, SilentClientIsWaitedForThirtySecondsAtTheEnd) {
     EXPECT_EQ("0123456789", receiveAll(client.get()));
 }
 
-// The end wait is bounded as a whole: a wait that restarted with each read would end 30 seconds
-// after the client's last byte, later than 30 seconds after the end of the file.
-TEST_F(RelayTimeOuts, ClientThatKeepsSendingIsWaitedForThirtySecondsInAll) {
+// Requests still queued at the end are read away at once, each byte counted as 1 microsecond of
+// the 30 seconds; the rest passes waiting for the silent client's close.
+TEST_F(RelayTimeOuts, RequestsLeftAtTheEndAreReadAwayAndCountedAgainstTheThirtySeconds) {
     start();
     unique_fd client = connectClient(port);
-    const timeval sendLimit{1, 0};
-    setsockopt(client.get(), SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof(sendLimit));
-    // Requests far beyond the file's three chunks, then more for a few seconds.
-    const std::string block(1024, 'r');
-    for (int i = 0; i < 64; ++i)
-        ASSERT_EQ(1024, send(client.get(), block.data(), block.size(), 0));
-    std::thread requests([&client, &block] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        while (std::chrono::steady_clock::now() < until &&
-               send(client.get(), block.data(), block.size(), MSG_NOSIGNAL) > 0) {
+    constexpr size_t kRequests = 32 * 1024;
+    ASSERT_EQ(static_cast<ssize_t>(kRequests),
+              send(client.get(), std::string(kRequests, 'r').data(), kRequests, 0));
+    unique_fd writer = openWriter();
+    const std::string data = relaytest::pattern(2500);
+    ASSERT_EQ(2500, write(writer.get(), data.data(), data.size()));
+    writer.reset();
+
+    EXPECT_EQ(0, finish());
+    // Three chunks took a request each; the wait is made in whole milliseconds, rounded up.
+    const uint64_t leftUs = kRequests - 3; // a microsecond for each byte left
+    EXPECT_EQ(kOpenMs + kTimeOutMs - leftUs / 1000, elapsedMs);
+    EXPECT_TRUE(data == receiveAll(client.get()));
+}
+
+TEST_F(RelayTimeOuts, ClientThatAskedFarAheadAndShutItsSideEndsTheRunAtOnce) {
+    askFarAheadThenReadAllAndClose(true);
+}
+
+TEST_F(RelayTimeOuts, ClientThatAskedFarAheadEndsTheRunWhenItCloses) {
+    askFarAheadThenReadAllAndClose(false);
+}
+
+// The end wait is bounded as a whole, however fast the client sends: on the real clock, a client
+// that never stops sending is let go once 30 MB are read away, long before 30 seconds pass.
+TEST_F(RelayTimeOuts, ClientThatNeverStopsSendingCannotHoldTheRelay) {
+    start();
+    unique_fd client = connectClient(port);
+    // Requests without end, from before the first chunk until the relay lets the client go.
+    const std::string block(64 * 1024, 'r');
+    std::thread requests([fd = client.get(), &block] {
+        while (send(fd, block.data(), block.size(), MSG_NOSIGNAL) > 0) {
         }
     });
     unique_fd writer = openWriter();
+    cv_clock_set_virtual(0);
     const std::string data = relaytest::pattern(2500);
     EXPECT_EQ(2500, write(writer.get(), data.data(), data.size()));
     writer.reset();
 
     const std::string received = receiveAll(client.get(), true);
-    EXPECT_EQ(0, finish());
+    const bool ended = endsWithin(seconds(10));
+    shutdown(client.get(), SHUT_RDWR);
     requests.join();
-    EXPECT_EQ(kOpenMs + kTimeOutMs, elapsedMs);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(0, finish());
     EXPECT_TRUE(data == received) << received.size();
 }
 
