@@ -87,7 +87,7 @@ int ChipSensor::enable(int32_t, int enabled, int) {
     beforeSwitchLocked();
     if (on == mEnabled) return 0;
     const std::string path = cv::devicePath((std::string(mSysfsDir) + mSwitchAttribute).c_str());
-    android::base::unique_fd fd(open(path.c_str(), O_RDWR | O_CLOEXEC));
+    android::base::unique_fd fd(open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (fd < 0) return -1;
     const char text[2] = {on ? '1' : '0', '\0'};
     (void)write(fd.get(), text, sizeof(text));
