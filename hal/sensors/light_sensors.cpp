@@ -87,7 +87,7 @@ int ChipSensor::enable(int32_t, int enabled, int) {
     beforeSwitchLocked();
     if (on == mEnabled) return 0;
     const std::string path = cv::devicePath((std::string(mSysfsDir) + mSwitchAttribute).c_str());
-    android::base::unique_fd fd(open(path.c_str(), O_RDWR | O_CLOEXEC));
+    android::base::unique_fd fd(open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (fd < 0) return -1;
     const char text[2] = {on ? '1' : '0', '\0'};
     (void)write(fd.get(), text, sizeof(text));
@@ -103,22 +103,36 @@ int ChipSensor::readEvents(sensors_event_t* data, int count) {
         std::lock_guard<std::mutex> lock(mMutex);
         state = mPending;
     }
-    // With a state marked, what the ring and the device still hold goes out first, so that the
-    // sensor's events never go back in time.
     const ssize_t n = mInputReader.fillAfterHeld(data_fd);
     if (n < 0 && !state) return static_cast<int>(n);
     int numEventReceived = handleRecords(&data, &count);
-    while (state && count > 0 && mInputReader.fill(data_fd) > 0)
-        numEventReceived += handleRecords(&data, &count);
-    if (!state || count == 0) return numEventReceived;
+    if (state) numEventReceived += handOutState(&data, &count);
+    return numEventReceived;
+}
 
-    std::lock_guard<std::mutex> lock(mMutex);
-    mPending = false;
-    mPendingEvent.data[0] = mStateValue;
-    mPendingEvent.timestamp = SensorBase::elapsedRealtimeNano();
-    if (!mEnabled) return numEventReceived;
-    *data = mPendingEvent;
-    return numEventReceived + 1;
+int ChipSensor::handOutState(sensors_event_t** data, int* count) {
+    int numEventReceived = 0;
+    for (;;) {
+        if (*count == 0) return numEventReceived; // the state goes with the next call
+        const int64_t now = SensorBase::elapsedRealtimeNano();
+        std::unique_lock<std::mutex> lock(mMutex);
+        float value;
+        if (!readStateLocked(&value)) value = mStateValue;
+        // What the device holds goes out first: it may be older than the time just read, and
+        // the sensor's events never go back in time.
+        if (mInputReader.fill(data_fd) > 0) {
+            lock.unlock();
+            numEventReceived += handleRecords(data, count);
+            continue;
+        }
+        mPending = false;
+        if (!mEnabled) return numEventReceived;
+        mPendingEvent.data[0] = value;
+        mPendingEvent.timestamp = now;
+        *(*data)++ = mPendingEvent;
+        --*count;
+        return numEventReceived + 1;
+    }
 }
 
 int ChipSensor::handleRecords(sensors_event_t** data, int* count) {
@@ -134,6 +148,7 @@ int ChipSensor::handleRecords(sensors_event_t** data, int* count) {
                 *(*data)++ = mPendingEvent;
                 --*count;
                 ++numEventReceived;
+                if (mPending) mStateValue = mPendingEvent.data[0];
             }
         } else {
             ALOGE("%s: unknown event (type=%d, code=%d)", mName, event->type, event->code);
@@ -186,13 +201,20 @@ float ProximitySensor::indexToValue(uint32_t raw) {
 }
 
 int ProximitySensor::setInitialState() {
-    input_absinfo info{};
-    if (cv_ioctl(data_fd, EVIOCGABS(ABS_DISTANCE), &info) == 0) {
+    float value;
+    if (readStateLocked(&value)) {
         mPending = true;
-        mStateValue = indexToValue(static_cast<uint32_t>(info.value));
+        mStateValue = value;
         wakePoll();
     }
     return 0;
+}
+
+bool ProximitySensor::readStateLocked(float* value) {
+    input_absinfo info{};
+    if (cv_ioctl(data_fd, EVIOCGABS(ABS_DISTANCE), &info) != 0) return false;
+    *value = indexToValue(static_cast<uint32_t>(info.value));
+    return true;
 }
 
 void ProximitySensor::afterSwitchLocked() {

@@ -32,6 +32,9 @@ class ChipSensor : public SensorBase {
     // Under mMutex: one EV_ABS record, and whether an end of sample sends the event.
     virtual void onAbsLocked(uint16_t code, int32_t value) = 0;
     virtual bool sendsSampleLocked() = 0;
+    // Under mMutex: the event value of the state as the device reports it now; false when it
+    // cannot be read.
+    virtual bool readStateLocked(float*) { return false; }
 
     // set in ctor, never change
     const char* const mName; // in log lines
@@ -41,13 +44,18 @@ class ChipSensor : public SensorBase {
 
     // guarded by mMutex
     int mEnabled = 0;
-    bool mPending = false;    // the state below is handed out at the next pass
-    float mStateValue = 0.0f; // the event value of the state
+    bool mPending = false; // a state is handed out at the next pass, read when handed out
+    // The state's value when the device cannot be read then: the last sample handed out since
+    // it was marked, else the value read when it was marked.
+    float mStateValue = 0.0f;
     sensors_event_t mPendingEvent = {};
 
   private:
     // The records the ring holds, while *count lasts: answers the events written.
     int handleRecords(sensors_event_t** data, int* count);
+    // With a state marked: what the ring and the device hold, then the state, while *count
+    // lasts. Answers the events written.
+    int handOutState(sensors_event_t** data, int* count);
 
     InputEventCircularReader mInputReader; // used by the polling thread only
 };
@@ -78,9 +86,10 @@ class ProximitySensor : public ChipSensor {
     void afterSwitchLocked() override;
     void onAbsLocked(uint16_t code, int32_t value) override;
     bool sendsSampleLocked() override;
+    bool readStateLocked(float* value) override;
 
   private:
-    // Under mMutex: the current distance, sent at the next pass of the poll loop.
+    // Under mMutex: marks the current distance, sent at the next pass of the poll loop.
     int setInitialState();
     static std::mutex sMutex;
 };

@@ -27,7 +27,7 @@ constexpr char kInputDir[] = "/dev/input";
 constexpr char kAlarm[] = "/dev/alarm";
 // Input descriptors never block the polling thread: evdev drops repeated absolute values, so a
 // driver read because it is pending may find nothing.
-constexpr int kInputFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+constexpr int kInputFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
 
 std::atomic<int> gAlarmFd{-1};
 
@@ -80,7 +80,7 @@ int SensorBase::setDelay(int32_t, int64_t) {
 
 int SensorBase::open_device() {
     if (device_fd < 0 && device_path) {
-        device_fd = cv_open_device(device_path, O_RDONLY | O_CLOEXEC);
+        device_fd = cv_open_device(device_path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
         if (device_fd < 0) ALOGE("Couldn't open %s (%s)", device_path, strerror(errno));
     }
     return 0;
@@ -128,7 +128,7 @@ int SensorBase::writeAttribute(const char* attribute, size_t size, const char* f
     char text[8] = {};
     const int length = snprintf(text, size, format, static_cast<long long>(value));
     if (length < 0 || static_cast<size_t>(length) >= size) return -1;
-    android::base::unique_fd fd(open(cv::devicePath(path).c_str(), O_RDWR | O_CLOEXEC));
+    android::base::unique_fd fd(open(cv::devicePath(path).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
     return static_cast<int>(write(fd.get(), text, size));
 }
 
@@ -187,7 +187,7 @@ int SensorBase::writeSysfsCommand(int32_t handle, const char* attribute, const c
 
 int64_t SensorBase::elapsedRealtimeNano() {
     if (gAlarmFd.load() < 0) {
-        int fd = cv_open_device(kAlarm, O_RDONLY | O_CLOEXEC);
+        int fd = cv_open_device(kAlarm, O_RDONLY | O_NOCTTY | O_CLOEXEC);
         int unset = -1;
         if (fd >= 0 && !gAlarmFd.compare_exchange_strong(unset, fd)) close(fd);
     }

@@ -18,11 +18,32 @@ int FakeAlarm::ioctl(unsigned long request, void* arg) {
         errno = EINVAL;
         return -1;
     }
-    const int64_t ns = mElapsedNs;
+    int64_t ns;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        ns = mElapsedNs;
+        mElapsedNs += kStepNs;
+        mAnswers.push_back(ns);
+    }
     auto* time = static_cast<timespec*>(arg);
     time->tv_sec = static_cast<time_t>(ns / 1000000000);
     time->tv_nsec = static_cast<long>(ns % 1000000000);
     return 0;
+}
+
+void FakeAlarm::setElapsedRealtime(int64_t ns) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mElapsedNs = ns;
+}
+
+void FakeAlarm::advance(int64_t ns) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mElapsedNs += ns;
+}
+
+std::vector<int64_t> FakeAlarm::answers() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mAnswers;
 }
 
 } // namespace cvtest

@@ -34,7 +34,7 @@ int writeAll(int fd, const char* data, size_t size) {
 
 int readFile(const std::string& path, size_t maxBytes, std::string* out) {
     android::base::unique_fd fd(
-            TEMP_FAILURE_RETRY(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)));
+            TEMP_FAILURE_RETRY(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC)));
     if (fd < 0) return -errno;
     out->clear();
     char buf[256];

@@ -178,10 +178,11 @@ TEST_F(SensorsModule, ProximityEventsNeverGoBackInTime) {
     for (const sensors_event_t& event : drain())
         events.emplace_back(event.timestamp, event.distance);
     // What was read before the switch, then the state at the time it is handed out.
-    EXPECT_EQ(
-            (std::vector<std::pair<int64_t, float>>{
-                    {2000000000, 6.0f}, {3000000000, 1.0f}, {4000000000, 5.0f}, {kAlarmNs, 1.0f}}),
-            events);
+    EXPECT_EQ((std::vector<std::pair<int64_t, float>>{{2000000000, 6.0f},
+                                                      {3000000000, 1.0f},
+                                                      {4000000000, 5.0f},
+                                                      {mAlarm->answers().back(), 1.0f}}),
+              events);
 }
 
 } // namespace

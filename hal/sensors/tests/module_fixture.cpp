@@ -1,7 +1,9 @@
 #include "module_fixture.h"
 
 #include <hardware/hardware.h>
+#include <string.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 
@@ -115,7 +117,11 @@ std::vector<sensors_event_t> ModuleFixture::drain(int capacity) {
 }
 
 std::vector<sensors_event_t> ModuleFixture::pollAtOnce(int count) {
-    std::vector<sensors_event_t> events(static_cast<size_t>(count));
+    // One record more than the call may fill, which must stay as it is.
+    std::vector<sensors_event_t> events(static_cast<size_t>(count) + 1);
+    sensors_event_t& past = events.back();
+    memset(&past, 0xa5, sizeof(past));
+    const sensors_event_t untouched = past;
     auto call = std::async(std::launch::async, [&] { return poll(events.data(), count); });
     if (call.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
         ADD_FAILURE() << "poll() waited for new input";
@@ -123,7 +129,9 @@ std::vector<sensors_event_t> ModuleFixture::pollAtOnce(int count) {
     }
     const int n = call.get();
     EXPECT_GE(n, 0);
-    events.resize(static_cast<size_t>(n < 0 ? 0 : n));
+    EXPECT_LE(n, count);
+    EXPECT_EQ(0, memcmp(&untouched, &past, sizeof(past))) << "written past the count";
+    events.resize(static_cast<size_t>(n < 0 ? 0 : std::min(n, count)));
     return events;
 }
 

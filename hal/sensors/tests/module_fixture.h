@@ -81,9 +81,9 @@ class ModuleFixture : public testing::Test {
 
     // Queues a flush marker and polls until it has come back: the events that came with it.
     std::vector<sensors_event_t> drain(int capacity = 64);
-    // One poll() call with room for `count` events, which must return without new input: its
-    // events. A call still waiting after a few seconds fails the test and is let out with a
-    // flush marker.
+    // One poll() call with room for `count` events, which must return without new input and
+    // write nothing past its count: its events. A call still waiting after a few seconds fails
+    // the test and is let out with a flush marker.
     std::vector<sensors_event_t> pollAtOnce(int count);
 
     int activate(int handle, int enabled) {

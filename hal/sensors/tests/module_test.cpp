@@ -116,10 +116,11 @@ TEST_F(SensorsModule, OpenSwitchesTheChipOnAndQueuesTheCurrentDistance) {
     EXPECT_EQ(static_cast<int32_t>(sizeof(sensors_event_t)), event.version);
     EXPECT_EQ(5.0f, event.distance);
     EXPECT_EQ(kAlarmNs, event.timestamp);
-    // Every input device is opened without blocking and closed on exec.
+    // Every input device is opened without blocking, closed on exec and never made the
+    // controlling terminal.
     for (const auto& [device, fake] : mInputs) {
         for (int flags : fake->openFlags())
-            EXPECT_EQ(O_RDONLY | O_NONBLOCK | O_CLOEXEC, flags) << device;
+            EXPECT_EQ(O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, flags) << device;
     }
 }
 

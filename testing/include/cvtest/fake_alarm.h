@@ -1,11 +1,13 @@
 // The Android alarm device "/dev/alarm" for tests: answers the elapsed-real-time query with a
-// time the test sets.
+// time that moves, as a clock does: every reading answers a time one step (1 ms) later than
+// the reading before it. The test sets the time and moves it on.
 #pragma once
 
 #include <stdint.h>
 
-#include <atomic>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "cv/fake_device.h"
 #include "cvtest/device_root.h"
@@ -14,14 +16,24 @@ namespace cvtest {
 
 class FakeAlarm : public cv::FakeDevice {
   public:
+    static constexpr int64_t kStepNs = 1000000;
+
     // Makes the node in `root` and registers the fake for it.
     static std::shared_ptr<FakeAlarm> create(const DeviceRoot& root);
 
     int ioctl(unsigned long request, void* arg) override;
-    void setElapsedRealtime(int64_t ns) { mElapsedNs = ns; }
+    // The time the next reading answers.
+    void setElapsedRealtime(int64_t ns);
+    // Time passes: the next reading answers `ns` later than it would have.
+    void advance(int64_t ns);
+    // Every time answered so far, in order.
+    std::vector<int64_t> answers() const;
 
   private:
-    std::atomic<int64_t> mElapsedNs{0};
+    mutable std::mutex mMutex;
+    // guarded by mMutex
+    int64_t mElapsedNs = 0;
+    std::vector<int64_t> mAnswers;
 };
 
 } // namespace cvtest
