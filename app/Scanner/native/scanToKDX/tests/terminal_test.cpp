@@ -57,12 +57,16 @@ TEST(BridgeOnATerminal, NoOpenMakesItTheControllingTerminal) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         makeEngineNodes(root);
-        {
-            cvtest::FakeSerialLine line(root, c.path);
+        // The line is made in the session's child: under the ARM build's emulator, a child
+        // forked from a process with threads (the line's reader) cannot start a thread of its
+        // own (the line watcher's).
+        EXPECT_FALSE(cvtest::takesControllingTerminal([&] {
+            // Held until the child ends: closing the line would hang it up.
+            auto* line = new cvtest::FakeSerialLine(root, c.path);
             const std::string input = c.input;
-            line.send({input.begin(), input.end()});
-            EXPECT_FALSE(cvtest::takesControllingTerminal([&] { c.open(root); }));
-        }
+            line->send({input.begin(), input.end()});
+            c.open(root);
+        }));
         root.remove(c.path); // the link to the line, gone with it
     }
 }
