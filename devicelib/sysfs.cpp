@@ -10,6 +10,7 @@
 #include <android-base/unique_fd.h>
 #include <log/log.h>
 
+#include "cv/stream.h"
 #include "device.h"
 #include "devicelib_internal.h"
 
@@ -21,7 +22,7 @@ constexpr unsigned kMaxLine = 50;
 android::base::unique_fd openForWrite(const char* path) {
     char rooted[PATH_MAX];
     if (cv_device_path(path, rooted, sizeof(rooted)) != 0) return {};
-    return android::base::unique_fd(open(rooted, O_RDWR | O_TRUNC | O_CLOEXEC));
+    return android::base::unique_fd(open(rooted, O_RDWR | O_TRUNC | O_NOCTTY | O_CLOEXEC));
 }
 
 } // namespace
@@ -63,7 +64,7 @@ int writeNode(const char* path, const char* data, size_t len) {
 int readNode(const char* path, char* data, size_t len) {
     char rooted[PATH_MAX];
     if (cv_device_path(path, rooted, sizeof(rooted)) != 0) return -1;
-    android::base::unique_fd fd(open(rooted, O_RDONLY | O_CLOEXEC));
+    android::base::unique_fd fd(open(rooted, O_RDONLY | O_NOCTTY | O_CLOEXEC));
     if (!fd.ok()) return -1;
     return static_cast<int>(read(fd.get(), data, len));
 }
@@ -75,7 +76,7 @@ extern "C" {
 int sysfs_read(const char* path, char* dst, unsigned int len) {
     char rooted[PATH_MAX];
     FILE* file = nullptr;
-    if (cv_device_path(path, rooted, sizeof(rooted)) == 0) file = fopen(rooted, "re");
+    if (cv_device_path(path, rooted, sizeof(rooted)) == 0) file = cv_open_stream(rooted, O_RDONLY);
     if (file == nullptr) {
         ALOGE("sysfs_read: cannot open %s", path);
         return -1;

@@ -48,7 +48,7 @@ pid_t processId(const char* name) {
 // Up to kMaxProcText bytes of one file of a process's /proc directory; false when the file
 // cannot be opened or read.
 bool readProcText(const std::string& dir, const char* file, std::string* text) {
-    android::base::unique_fd fd(open((dir + file).c_str(), O_RDONLY | O_CLOEXEC));
+    android::base::unique_fd fd(open((dir + file).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
     if (!fd.ok()) return false;
     char buffer[kMaxProcText + 1];
     const ssize_t n = read(fd.get(), buffer, kMaxProcText);

@@ -21,7 +21,7 @@ constexpr char kPartitionDir[] = "/dev/block/platform/omap/omap_hsmmc.1/by-name/
 
 android::base::unique_fd openPartition(const char* name) {
     const std::string path = std::string(kPartitionDir) + name;
-    return android::base::unique_fd(cv_open_device(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return android::base::unique_fd(cv_open_device(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
 }
 
 // Reads the record at `offset` (`whence` as for lseek): true for a whole record, else the bytes

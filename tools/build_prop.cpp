@@ -22,7 +22,7 @@ constexpr size_t kMaxLine = 4096;
 // Opens a regular file only: a FIFO or a device (a link to /dev/zero) could block or never
 // end.
 FILE* openBuildProp(const char* path) {
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat st;
     FILE* file = nullptr;

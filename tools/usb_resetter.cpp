@@ -80,7 +80,7 @@ void resetFirstUsbDevice() {
         char node[64];
         const int len = snprintf(node, sizeof(node), "%s/%s", kBusDir, name);
         if (len < 0 || static_cast<size_t>(len) >= sizeof(node)) return;
-        android::base::unique_fd fd(cv_open_device(node, O_WRONLY | O_CLOEXEC));
+        android::base::unique_fd fd(cv_open_device(node, O_WRONLY | O_NOCTTY | O_CLOEXEC));
         if (fd.ok()) cv_ioctl(fd.get(), USBDEVFS_RESET, nullptr);
         return;
     }
@@ -94,7 +94,9 @@ std::optional<WatchedFile> WatchedFile::open(const char* path) {
 
 bool WatchedFile::reopen() {
     mPendingChange = false;
-    mFd.reset(::open(mPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    // A terminal must not become the controlling terminal of a service started as a session
+    // leader: its ^C and hang-up would end the program by signal.
+    mFd.reset(::open(mPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st;
     if (!mFd.ok() || fstat(mFd.get(), &st) != 0) return false;
     if (S_ISREG(st.st_mode)) {

@@ -12,7 +12,7 @@
 int gps_sysfs_write(const char* path, const char* text) {
     if (path == nullptr || text == nullptr) return -1;
     const android::base::unique_fd fd(
-            TEMP_FAILURE_RETRY(open(cv::devicePath(path).c_str(), O_RDWR | O_CLOEXEC)));
+            TEMP_FAILURE_RETRY(open(cv::devicePath(path).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)));
     const size_t length = strlen(text);
     if (!fd.ok() ||
         TEMP_FAILURE_RETRY(write(fd.get(), text, length)) != static_cast<ssize_t>(length)) {

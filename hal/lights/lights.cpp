@@ -58,7 +58,7 @@ bool gOpenFailureLogged; // guarded by gLock
 // Not the device library's exported write_int: this one stays inside the module.
 int writeIntLocked(const char* path, int value) {
     const android::base::unique_fd fd(
-            TEMP_FAILURE_RETRY(open(cv::devicePath(path).c_str(), O_RDWR | O_CLOEXEC)));
+            TEMP_FAILURE_RETRY(open(cv::devicePath(path).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)));
     if (!fd.ok()) {
         const int error = errno;
         if (!gOpenFailureLogged) {
@@ -105,8 +105,8 @@ int setNotifications(light_device_t*, const light_state_t* state) {
 // Wakes the display; the state is not looked at.
 int setAttention(light_device_t*, const light_state_t*) {
     ALOGD("set_light_attention 11\n");
-    const android::base::unique_fd fd(
-            TEMP_FAILURE_RETRY(open(cv::devicePath(kPowerState).c_str(), O_WRONLY | O_CLOEXEC)));
+    const android::base::unique_fd fd(TEMP_FAILURE_RETRY(
+            open(cv::devicePath(kPowerState).c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC)));
     if (fd.ok()) {
         constexpr char kOn[] = "on\n";
         (void)TEMP_FAILURE_RETRY(write(fd.get(), kOn, sizeof(kOn) - 1));

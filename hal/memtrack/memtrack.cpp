@@ -1,5 +1,6 @@
 // memtrack.vega: graphics memory of a process, from the ION allocator's debug files.
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 
 #include "cv/device_root.h"
 #include "cv/export.h"
+#include "cv/stream.h"
 
 extern "C" {
 CV_EXPORT int ion_memtrack_get_memory(pid_t pid, int type, struct memtrack_record* records,
@@ -52,7 +54,7 @@ int ion_memtrack_get_memory(pid_t pid, int /*type*/, struct memtrack_record* rec
 
     char path[64];
     if (!clientFile(pid, path)) return -ENAMETOOLONG;
-    const File file(fopen(cv::devicePath(path).c_str(), "re"));
+    const File file(cv_open_stream(cv::devicePath(path).c_str(), O_RDONLY));
     if (!file) return -errno;
 
     records[0] = record_templates[0];

@@ -78,7 +78,7 @@ VegaPowerModule* vega(power_module_t* module) {
 }
 
 int openNode(const char* path, int flags) {
-    return TEMP_FAILURE_RETRY(open(cv::devicePath(path).c_str(), flags | O_CLOEXEC));
+    return TEMP_FAILURE_RETRY(open(cv::devicePath(path).c_str(), flags | O_NOCTTY | O_CLOEXEC));
 }
 
 void writeBytes(int fd, const char* path, const char* data, size_t length) {

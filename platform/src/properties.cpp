@@ -44,7 +44,8 @@ int makeDirs(const std::string& dir) {
 extern "C" CV_EXPORT int property_get(const char* key, char* value, const char* default_value) {
     ssize_t len = -1;
     if (validKey(key)) {
-        android::base::unique_fd fd(open(propertyFile(key).c_str(), O_RDONLY | O_CLOEXEC));
+        android::base::unique_fd fd(
+                open(propertyFile(key).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
         if (fd.ok()) len = read(fd.get(), value, PROPERTY_VALUE_MAX - 1);
     }
     if (len > 0) {

@@ -20,7 +20,7 @@ constexpr size_t kNodeTextSize = 128;
 constexpr unsigned kPollIntervalMs = 10;
 
 int openNode(const char* path, int flags) {
-    return TEMP_FAILURE_RETRY(open(cv::devicePath(path).c_str(), flags | O_CLOEXEC));
+    return TEMP_FAILURE_RETRY(open(cv::devicePath(path).c_str(), flags | O_NOCTTY | O_CLOEXEC));
 }
 
 void traceFailure(const char* function, const char* what, const char* path) {

@@ -21,7 +21,7 @@ constexpr unsigned kVersion = 0x02000002;
 // The voice path node takes one character; errors are ignored.
 void writeCallingFlag(const char* value) {
     const android::base::unique_fd fd(TEMP_FAILURE_RETRY(
-            open(cv::devicePath(rha::kCallingFlag).c_str(), O_RDWR | O_CLOEXEC)));
+            open(cv::devicePath(rha::kCallingFlag).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)));
     if (fd.ok()) {
         const ssize_t ignored = TEMP_FAILURE_RETRY(write(fd.get(), value, 1));
         (void)ignored;

@@ -25,6 +25,7 @@
 #include "cv/fake_device.h"
 #include "cvtest/child.h"
 #include "cvtest/device_root.h"
+#include "cvtest/fake_serial_line.h"
 #include "cvtest/symbols.h"
 #include "usb_resetter.h"
 
@@ -236,6 +237,18 @@ TEST_F(WatchedFile, ADeviceWaitsForInputUnlessItIsReadableWithoutGivingAny) {
     EXPECT_EQ(Wake::kLost, watched->wait(1000));
 }
 
+TEST_F(WatchedFile, ADeviceShowingOnlyAHangUpOrAnErrorAtOnceIsRefused) {
+    const cvtest::FakeSerialLine line(mRoot, "/watched");
+    EXPECT_TRUE(open()) << "a quiet line waits for input";
+    for (const short events : {POLLHUP, POLLERR}) {
+        auto device = std::make_shared<cv::FakeDevice>();
+        cv::registerFakeDevice("/watched", device);
+        device->notify(events);
+        EXPECT_FALSE(open()) << events;
+        cv::unregisterFakeDevice("/watched");
+    }
+}
+
 class UsbResetterProgram : public testing::Test {
   protected:
     cvtest::ChildResult run(std::vector<std::string> args) {
@@ -295,13 +308,16 @@ int openWriter(const std::string& fifo) {
 // The program watching one file of a device root of its own, whose bus holds 001 and 004.
 class Watcher {
   public:
+    // `asService`: started as a service is, leading a session of its own without a controlling
+    // terminal.
     Watcher(cvtest::DeviceRoot root,
-            const std::function<std::string(const cvtest::DeviceRoot&)>& watchedPath)
+            const std::function<std::string(const cvtest::DeviceRoot&)>& watchedPath,
+            bool asService = false)
         : mRoot(std::move(root)),
           mBus(watchBus(mRoot)),
           mChild(cvtest::Child::start(
                   {cvtest::stagedPath("system/bin/usbresetter"), watchedPath(mRoot)},
-                  rootOptions(mRoot))) {}
+                  options(mRoot, asService))) {}
     ~Watcher() { close(mBus); }
 
     const cvtest::DeviceRoot& root() const { return mRoot; }
@@ -322,9 +338,10 @@ class Watcher {
     }
 
   private:
-    static cvtest::ChildOptions rootOptions(const cvtest::DeviceRoot& root) {
+    static cvtest::ChildOptions options(const cvtest::DeviceRoot& root, bool asService) {
         cvtest::ChildOptions options;
         options.env["CV_DEVICE_ROOT"] = root.dir();
+        options.newSession = asService;
         return options;
     }
     static int watchBus(const cvtest::DeviceRoot& root) {
@@ -374,6 +391,31 @@ TEST_F(UsbResetterProgram, OneWriteOneResetAndAnIdleWait) {
     EXPECT_EQ(openedForWritingTwice, watcher.events()["004"]);
     EXPECT_EQ(0u, watcher.events().count("001"));
     EXPECT_LT(cpu * 100, wall) << cpu.count() << " ms of CPU";
+}
+
+// A terminal line never becomes the controlling terminal of the service: ^C typed on it sends
+// no signal, and its hang-up ends the program with status 1 (the line no longer opens).
+TEST_F(UsbResetterProgram, ATerminalLineNeverControlsTheServiceWatchingIt) {
+    constexpr char kLine[] = "/dev/ttyS1";
+    auto line = std::make_unique<cvtest::FakeSerialLine>(mRoot, kLine);
+    Watcher watcher(
+            mRoot, [&](const cvtest::DeviceRoot& root) { return root.path(kLine); }, true);
+    line->send({'a', '\n'});
+    ASSERT_TRUE(watcher.waitForResets(1));
+    EXPECT_FALSE(line->isControllingTerminal());
+    line->send({0x03});
+    EXPECT_FALSE(watcher.child().wait(std::chrono::milliseconds(500))) << "ended by ^C";
+    line->send({'b', '\n'});
+    ASSERT_TRUE(watcher.waitForResets(2));
+
+    line.reset(); // the far end hangs up
+    ASSERT_TRUE(watcher.child().wait(std::chrono::seconds(10)));
+    const cvtest::ChildResult result = watcher.child().result();
+    EXPECT_EQ(1, result.exitCode);
+    EXPECT_EQ(0, result.signal);
+    EXPECT_EQ("", result.out);
+    EXPECT_EQ("", result.err);
+    EXPECT_EQ(4u, watcher.events()["004"].size()) << "one reset per line, none for ^C";
 }
 
 // Files that bring no input: none is a change. A regular file waits for its change

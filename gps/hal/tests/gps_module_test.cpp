@@ -12,7 +12,9 @@
 #include <hardware/gps.h>
 
 #include "cv/clock.h"
+#include "cvtest/child.h"
 #include "cvtest/device_root.h"
+#include "cvtest/fake_serial_line.h"
 #include "cvtest/hw_modules.h"
 #include "cvtest/log_capture.h"
 #include "cvtest/symbols.h"
@@ -175,6 +177,23 @@ TEST_F(GpsModule, NodesAreSwitchedInOrderAndTheBoostFollowsTheSettle) {
     // The boost's result.
     EXPECT_EQ(glue<int()>("_ZN12CUbxGpsState8powerOffEv")(), 0);
     gps->cleanup();
+}
+
+// The process hosting the driver may lead a session: a receiver node that is a terminal never
+// becomes its controlling terminal.
+TEST_F(GpsModule, NoReceiverNodeBecomesTheControllingTerminal) {
+    mRoot.write(kGpsType, "3\n");
+    ASSERT_NE(open(), nullptr);
+    const auto powerOff = glue<int()>("_ZN12CUbxGpsState8powerOffEv");
+    ASSERT_NE(powerOff, nullptr);
+    for (const char* node : kNodes) {
+        SCOPED_TRACE(node);
+        {
+            const cvtest::FakeSerialLine line(mRoot, node);
+            EXPECT_FALSE(cvtest::takesControllingTerminal([&] { powerOff(); }));
+        }
+        mRoot.remove(node); // the link to the line, gone with it
+    }
 }
 
 TEST_F(GpsModule, GateStopsTheDriverOnUnitsWithoutTheReceiver) {

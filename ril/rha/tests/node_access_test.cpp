@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "cvtest/child.h"
+#include "cvtest/fake_serial_line.h"
 #include "cvtest/symbols.h"
 #include "modem_nodes.h"
 #include "rha.h"
@@ -79,6 +81,29 @@ TEST_F(RhaTest, NodeFailuresAreTracedAtLevelOneAndReadZero) {
     EXPECT_THAT(errors(),
                 ElementsAre("read_sysfs: can't open " MODEM "pgood (No such file or directory)",
                             "read_sysfs: can't read " MODEM "pwr_ind (Is a directory)"));
+}
+
+// The radio daemon may lead a session: a node that is a terminal never becomes its controlling
+// terminal.
+TEST_F(RhaTest, NoNodeOpenMakesATerminalTheControllingOne) {
+    const struct {
+        const char* node;
+        const char* input; // a line for the reader
+        void (*open)();
+    } cases[] = {
+            {kPgood, "1\n", [] { read_sysfs(kPgood); }},
+            {kCallingFlag, "", [] { RHA_ActivateVoicePath(0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.node);
+        {
+            cvtest::FakeSerialLine line(mRoot, c.node);
+            const std::string input = c.input;
+            line.send({input.begin(), input.end()});
+            EXPECT_FALSE(cvtest::takesControllingTerminal(c.open));
+        }
+        mRoot.remove(c.node); // the link to the line, gone with it
+    }
 }
 
 TEST_F(RhaTest, CommandDeviceIsLookedForUnderTheDeviceRootOnly) {

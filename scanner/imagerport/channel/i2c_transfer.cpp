@@ -11,7 +11,8 @@
 namespace imager {
 
 I2cResult i2cTransfer(const char* devicePath, bool read, uint8_t* data, uint16_t length) {
-    const android::base::unique_fd fd(cv_open_device(devicePath, O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    const android::base::unique_fd fd(
+            cv_open_device(devicePath, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd < 0) return I2cResult::kNoDevice;
     i2c_msg message{};
     message.addr = kEngineAddress;

@@ -226,7 +226,8 @@ int CameraContext::saveFile(const sp<IMemory>& data, const char* path) {
         ALOGE("Buffer pointer is invalid\n");
         return -EINVAL;
     }
-    const android::base::unique_fd fd(open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0655));
+    const android::base::unique_fd fd(
+            open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0655));
     if (fd < 0) {
         const int error = errno;
         ALOGE("Unable to open file %s %s\n", path, strerror(error));

@@ -85,8 +85,8 @@ void CameraContext::storeBitmapImage(const char* buffer, const char* name, int n
     const std::string path = std::string("/tmp/Frame_") + name + "_" + digits + ".bmp";
     ALOGI("%s Opening %s", "storeBitmapImage", path.c_str());
     const std::string file = cv::devicePath(path.c_str());
-    android::base::unique_fd fd(
-            open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    android::base::unique_fd fd(open(
+            file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
     if (fd < 0) {
         ALOGE("%s:: FAILURE to Store Image File", "storeBitmapImage");
         return;

@@ -12,6 +12,7 @@
 
 #include "cv/clock.h"
 #include "cv/device_root.h"
+#include "cv/stream.h"
 #include "scan_to_kdx_log.h"
 
 namespace scantokdx {
@@ -26,7 +27,7 @@ constexpr unsigned kMaxNodeText = 10;
 // Reads the node's first line, at most `len` characters, into `dst` (NUL-terminated); the
 // number of characters read, or -1.
 int sysfs_read(const char* path, char* dst, unsigned len) {
-    FILE* file = fopen(rooted(path).c_str(), "re");
+    FILE* file = cv_open_stream(rooted(path).c_str(), O_RDONLY);
     if (file == nullptr) {
         KDX_LOGE("sysfs_read: cannot open %s", path);
         return -1;
@@ -67,7 +68,8 @@ bool write_int(const char* path, int value) {
     char text[kIntTextSize] = {};
     snprintf(text, sizeof(text), "%d", value);
     // Plain files stand in for nodes in tests; truncating keeps them one value long.
-    android::base::unique_fd fd(open(rooted(path).c_str(), O_RDWR | O_TRUNC | O_CLOEXEC));
+    android::base::unique_fd fd(
+            open(rooted(path).c_str(), O_RDWR | O_TRUNC | O_NOCTTY | O_CLOEXEC));
     if (!fd.ok()) {
         KDX_LOGE("write_int open fail, path=%s\n", path);
         return false;

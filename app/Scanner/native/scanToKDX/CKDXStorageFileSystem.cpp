@@ -1,11 +1,13 @@
 #include "CKDXStorageFileSystem.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <string.h>
 #include <sys/types.h>
 
 #include <algorithm>
 
+#include "cv/stream.h"
 #include "scan_to_kdx_log.h"
 
 namespace {
@@ -39,7 +41,7 @@ KDX_INT CKDXStorageFileSystem::Open(KDX_StorageOpenMode mode) {
         return 1;
     }
     // The file must exist: it is never created.
-    mStream.reset(fopen(mPath.c_str(), mode == 0 ? "re" : "r+be"));
+    mStream.reset(cv_open_stream(mPath.c_str(), mode == 0 ? O_RDONLY : O_RDWR));
     if (!mStream) {
         KDX_LOGE("Cannot fopen storage %d, err %s", mArea, ErrorText(errno).c_str());
         return -1;

@@ -186,7 +186,8 @@ void CKDXZirraSpiIO::PollData(Watch* watch) {
 }
 
 void CKDXZirraSpiIO::Watch::ThreadRun() {
-    android::base::unique_fd node(open(rooted(path.c_str()).c_str(), O_RDONLY | O_CLOEXEC));
+    android::base::unique_fd node(
+            open(rooted(path.c_str()).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
     if (!node.ok()) {
         alive = false;
         return;
@@ -231,7 +232,7 @@ CKDXZirraSpiMobileStub::~CKDXZirraSpiMobileStub() = default;
 
 KDX_INT CKDXZirraSpiMobileStub::Spi_Init(const CKDX_SPI_Scanengine_InitParams& params) {
     if (mSpi.ok()) return 1;
-    android::base::unique_fd spi(open(rooted(kSpiPort).c_str(), O_RDWR | O_CLOEXEC));
+    android::base::unique_fd spi(open(rooted(kSpiPort).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!spi.ok()) {
         KDX_LOGE("can't open spidev node\n");
         return -1;
