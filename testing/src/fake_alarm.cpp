@@ -23,7 +23,7 @@ int FakeAlarm::ioctl(unsigned long request, void* arg) {
         std::lock_guard<std::mutex> lock(mMutex);
         ns = mElapsedNs;
         mElapsedNs += kStepNs;
-        mAnswers.push_back(ns);
+        mLastAnswer = ns;
     }
     auto* time = static_cast<timespec*>(arg);
     time->tv_sec = static_cast<time_t>(ns / 1000000000);
@@ -41,9 +41,9 @@ void FakeAlarm::advance(int64_t ns) {
     mElapsedNs += ns;
 }
 
-std::vector<int64_t> FakeAlarm::answers() const {
+int64_t FakeAlarm::lastAnswer() const {
     std::lock_guard<std::mutex> lock(mMutex);
-    return mAnswers;
+    return mLastAnswer;
 }
 
 } // namespace cvtest

@@ -20,10 +20,11 @@ FakeSerialLine::FakeSerialLine(const DeviceRoot& root, std::string_view devicePa
     if (slaveName == nullptr) throw std::runtime_error("no pseudo-terminal slave");
     mSlave = open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (mSlave < 0) throw std::runtime_error("cannot open the pseudo-terminal slave");
-    const std::filesystem::path at = root.path(devicePath);
-    std::filesystem::create_directories(at.parent_path());
-    std::filesystem::remove(at);
-    std::filesystem::create_symlink(slaveName, at);
+    mLink = root.path(devicePath);
+    std::filesystem::create_directories(mLink.parent_path());
+    std::filesystem::remove(mLink);
+    mSlaveName = slaveName;
+    std::filesystem::create_symlink(mSlaveName, mLink);
     if (pipe2(mStop, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
     mReader = std::thread([this] { run(); });
 }
@@ -36,6 +37,11 @@ FakeSerialLine::~FakeSerialLine() {
     close(mStop[1]);
     close(mSlave);
     close(mMaster);
+    // The line's number may go to the next line made: a link left behind would reach it.
+    std::error_code error;
+    if (std::filesystem::read_symlink(mLink, error) == mSlaveName) {
+        std::filesystem::remove(mLink, error);
+    }
 }
 
 void FakeSerialLine::setResponder(Responder responder) {

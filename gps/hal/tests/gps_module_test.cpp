@@ -188,11 +188,8 @@ TEST_F(GpsModule, NoReceiverNodeBecomesTheControllingTerminal) {
     ASSERT_NE(powerOff, nullptr);
     for (const char* node : kNodes) {
         SCOPED_TRACE(node);
-        {
-            const cvtest::FakeSerialLine line(mRoot, node);
-            EXPECT_FALSE(cvtest::takesControllingTerminal([&] { powerOff(); }));
-        }
-        mRoot.remove(node); // the link to the line, gone with it
+        const cvtest::FakeSerialLine line(mRoot, node);
+        EXPECT_FALSE(cvtest::takesControllingTerminal([&] { powerOff(); }));
     }
 }
 

@@ -181,7 +181,7 @@ TEST_F(SensorsModule, ProximityEventsNeverGoBackInTime) {
     EXPECT_EQ((std::vector<std::pair<int64_t, float>>{{2000000000, 6.0f},
                                                       {3000000000, 1.0f},
                                                       {4000000000, 5.0f},
-                                                      {mAlarm->answers().back(), 1.0f}}),
+                                                      {mAlarm->lastAnswer(), 1.0f}}),
               events);
 }
 

@@ -54,7 +54,7 @@ class ProximityState : public SensorsModule {
     // `expected` with kHandOut replaced by the time the alarm last answered.
     Trace handedOut(Trace expected) const {
         for (auto& [stamp, distance] : expected) {
-            if (stamp == kHandOut) stamp = mAlarm->answers().back();
+            if (stamp == kHandOut) stamp = mAlarm->lastAnswer();
         }
         return expected;
     }
@@ -185,7 +185,7 @@ TEST_P(ProximityStateLateSample, GoesOutFirst) {
     cv::registerFakeDevice("/dev/alarm", alarm);
     switchAt250();
     const Trace events = trace(drain());
-    EXPECT_EQ((Trace{{c.sec * kS + c.usec * 1000, 6.0f}, {alarm->answers().back(), 6.0f}}), events);
+    EXPECT_EQ((Trace{{c.sec * kS + c.usec * 1000, 6.0f}, {alarm->lastAnswer(), 6.0f}}), events);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stamps, ProximityStateLateSample, testing::ValuesIn(kLateSamples),

@@ -96,13 +96,10 @@ TEST_F(RhaTest, NoNodeOpenMakesATerminalTheControllingOne) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.node);
-        {
-            cvtest::FakeSerialLine line(mRoot, c.node);
-            const std::string input = c.input;
-            line.send({input.begin(), input.end()});
-            EXPECT_FALSE(cvtest::takesControllingTerminal(c.open));
-        }
-        mRoot.remove(c.node); // the link to the line, gone with it
+        cvtest::FakeSerialLine line(mRoot, c.node);
+        const std::string input = c.input;
+        line.send({input.begin(), input.end()});
+        EXPECT_FALSE(cvtest::takesControllingTerminal(c.open));
     }
 }
 

@@ -7,7 +7,6 @@
 
 #include <memory>
 #include <mutex>
-#include <vector>
 
 #include "cv/fake_device.h"
 #include "cvtest/device_root.h"
@@ -26,14 +25,14 @@ class FakeAlarm : public cv::FakeDevice {
     void setElapsedRealtime(int64_t ns);
     // Time passes: the next reading answers `ns` later than it would have.
     void advance(int64_t ns);
-    // Every time answered so far, in order.
-    std::vector<int64_t> answers() const;
+    // The time the last reading answered (-1 before the first).
+    int64_t lastAnswer() const;
 
   private:
     mutable std::mutex mMutex;
     // guarded by mMutex
     int64_t mElapsedNs = 0;
-    std::vector<int64_t> mAnswers;
+    int64_t mLastAnswer = -1;
 };
 
 } // namespace cvtest

@@ -1,13 +1,14 @@
 // A serial line for tests: a pseudo-terminal whose slave is linked at a device path of the
 // test's device root (e.g. "/dev/ttyO3") and held open, so the line outlives the descriptors
-// of the code under test. A reader thread drains the master side all the time, records what
-// the unit sent and hands each chunk to a responder that plays the device.
+// of the code under test; the link goes with the line. A reader thread drains the master side all
+// the time, records what the unit sent and hands each chunk to a responder that plays the device.
 #pragma once
 
 #include <stdint.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string_view>
@@ -56,6 +57,8 @@ class FakeSerialLine {
     void run();
 
     // set in ctor, never change
+    std::filesystem::path mLink;
+    std::filesystem::path mSlaveName;
     int mMaster = -1;
     int mSlave = -1;
     int mStop[2] = {-1, -1};

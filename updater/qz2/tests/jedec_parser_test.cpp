@@ -2,7 +2,6 @@
 // errors, and the data files' life.
 #include <stdlib.h>
 #include <string.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -322,18 +321,11 @@ TEST_F(JedecParse, CallerNamedTerminalIsRefusedAndNeverControlling) {
              1},
             {"JEDEC file", [&] { return ispJededcParserEntryPoint(tty.c_str(), record); }, -2},
     };
-    // What the call answered in the session leader.
-    void* shared =
-            mmap(nullptr, sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(MAP_FAILED, shared);
-    int* answer = static_cast<int*>(shared);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        *answer = 99;
-        EXPECT_FALSE(cvtest::takesControllingTerminal([&] { *answer = c.open(); }));
-        EXPECT_EQ(c.refused, *answer);
+        EXPECT_FALSE(cvtest::takesControllingTerminal([&] { c.open(); }));
+        EXPECT_EQ(c.refused, c.open());
     }
-    munmap(shared, sizeof(int));
 }
 
 TEST_F(JedecParse, MissingFile) {

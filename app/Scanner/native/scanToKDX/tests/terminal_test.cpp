@@ -67,7 +67,7 @@ TEST(BridgeOnATerminal, NoOpenMakesItTheControllingTerminal) {
             line->send({input.begin(), input.end()});
             c.open(root);
         }));
-        root.remove(c.path); // the link to the line, gone with it
+        root.remove(c.path); // the link to the child's line, gone with it
     }
 }
 
